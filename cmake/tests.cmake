@@ -1,0 +1,53 @@
+# Tests: unit tests of the pure pieces, and black-box tests that run a built
+# converter in fresh temporary folders. The black-box tests take the program
+# under test, an optional launcher (such as wine) and the expected line end
+# from these settings, so the same tests check the Windows build.
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(TRELLIM_TEST_BINARY "" CACHE FILEPATH
+    "Converter run by the black-box tests (default: the one built here)")
+set(TRELLIM_TEST_LAUNCHER "" CACHE STRING "Command that starts the converter, such as wine")
+option(TRELLIM_TEST_CRLF "The converter under test ends its lines with CR LF" OFF)
+option(TRELLIM_UNIT_TESTS "Build the unit tests" ON)
+
+if(TRELLIM_UNIT_TESTS)
+  add_executable(trellim_unit_tests
+    src/file_set_test.cpp
+    src/nes_header_test.cpp
+    src/output_file_test.cpp
+    src/transfer_test.cpp)
+  target_link_libraries(trellim_unit_tests PRIVATE trellim_core trellim_warnings GTest::gtest_main)
+  gtest_discover_tests(trellim_unit_tests PROPERTIES LABELS unit)
+endif()
+
+add_executable(trellim_blackbox_tests
+  src/blackbox.cpp
+  src/disk_mode_test.cpp
+  src/run_test.cpp)
+target_link_libraries(trellim_blackbox_tests PRIVATE trellim_warnings GTest::gtest_main)
+target_include_directories(trellim_blackbox_tests PRIVATE src)
+if(TRELLIM_TEST_BINARY)
+  set(binary_under_test "${TRELLIM_TEST_BINARY}")
+else()
+  set(binary_under_test "$<TARGET_FILE:trellim>")
+  add_dependencies(trellim_blackbox_tests trellim)
+endif()
+gtest_discover_tests(trellim_blackbox_tests
+  PROPERTIES
+    LABELS blackbox
+    ENVIRONMENT "TRELLIM_BINARY=${binary_under_test};TRELLIM_LAUNCHER=${TRELLIM_TEST_LAUNCHER};TRELLIM_CRLF=$<BOOL:${TRELLIM_TEST_CRLF}>")
+
+# The Windows leg: build trellim.exe with the windows preset first, then run
+# the black-box tests above against it.
+option(TRELLIM_BUILD_WINDOWS "Cross-build trellim.exe for the black-box tests" OFF)
+if(TRELLIM_BUILD_WINDOWS)
+  add_custom_target(trellim_windows ALL
+    COMMAND ${CMAKE_COMMAND} --preset windows
+    COMMAND ${CMAKE_COMMAND} --build --preset windows
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    USES_TERMINAL
+    VERBATIM)
+  add_dependencies(trellim_blackbox_tests trellim_windows)
+endif()

@@ -1,0 +1,244 @@
+#include "blackbox.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace trellim::testing {
+
+namespace {
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+// Runs in the child between fork and exec: only async-signal-safe calls.
+// Standard input is an empty pipe: the converter reads none.
+[[noreturn]] void start_child(const std::string& work, const std::string& err_path, int in_fd,
+                              int out_fd, const run_options& options, char* const* argv) {
+  const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (err_fd < 0 || dup2(in_fd, STDIN_FILENO) < 0 || dup2(out_fd, STDOUT_FILENO) < 0 ||
+      dup2(err_fd, STDERR_FILENO) < 0 || chdir(work.c_str()) != 0) {
+    _exit(127);
+  }
+  if (options.umask >= 0) {
+    umask(static_cast<mode_t>(options.umask));
+  }
+  if (options.file_size_limit >= 0) {
+    const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                       static_cast<rlim_t>(options.file_size_limit)};
+    if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      _exit(127);
+    }
+  }
+  if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+    _exit(127);
+  }
+  // The launcher, when there is one, is looked up on the search path.
+  execvp(argv[0], argv);
+  _exit(127);
+}
+
+}  // namespace
+
+void blackbox::SetUp() {
+  std::string pattern = (fs::temp_directory_path() / "trellim-test-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  root_ = pattern;
+  work_ = root_ + "/work";
+  fs::create_directory(work_);
+}
+
+void blackbox::TearDown() {
+  std::error_code ignored;
+  // Folders a test made unwritable must be opened again to be removed.
+  for (const auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
+    if (entry.is_directory(ignored)) {
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+  }
+  fs::remove_all(root_, ignored);
+}
+
+run_result blackbox::run(const std::vector<std::string>& args, const run_options& options) const {
+  std::vector<std::string> words;
+  if (launched()) {
+    words.push_back(environment("TRELLIM_LAUNCHER"));
+  }
+  words.push_back(fs::absolute(environment("TRELLIM_BINARY")).string());
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+
+  int pipe_fds[2] = {-1, -1};
+  int out_fd = -1;
+  if (options.stdout_path.empty()) {
+    EXPECT_EQ(pipe(pipe_fds), 0);
+    out_fd = pipe_fds[1];
+  } else {
+    out_fd = open(options.stdout_path.c_str(), O_WRONLY);
+    EXPECT_GE(out_fd, 0);
+  }
+  int in_fds[2] = {-1, -1};
+  EXPECT_EQ(pipe(in_fds), 0);
+  const std::string err_path = root_ + "/stderr";
+  const pid_t child = fork();
+  if (child == 0) {
+    start_child(work_, err_path, in_fds[0], out_fd, options, argv.data());
+  }
+  close(in_fds[0]);
+  close(in_fds[1]);
+  close(out_fd);
+  run_result result;
+  if (options.stdout_path.empty()) {
+    char chunk[4096];
+    ssize_t got = 0;
+    while ((got = read(pipe_fds[0], chunk, sizeof chunk)) > 0) {
+      result.out.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(pipe_fds[0]);
+  }
+  int wait_status = 0;
+  EXPECT_EQ(waitpid(child, &wait_status, 0), child);
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  std::ifstream err(err_path, std::ios::binary);
+  result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+  return result;
+}
+
+std::string blackbox::path(std::string_view name) const {
+  return work_ + "/" + std::string(name);
+}
+
+void blackbox::write_file(std::string_view name, std::string_view bytes) const {
+  std::ofstream file(path(name), std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(file.good()) << name;
+}
+
+void blackbox::make_folder(std::string_view name) const {
+  ASSERT_TRUE(fs::create_directories(path(name))) << name;
+}
+
+std::string blackbox::read_file(std::string_view name) const {
+  std::ifstream file(path(name), std::ios::binary);
+  EXPECT_TRUE(file.is_open()) << name;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool blackbox::exists(std::string_view name) const {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path(name), ignored));
+}
+
+std::vector<std::string> blackbox::folder_contents() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(work_)) {
+    std::string name = entry.path().lexically_relative(work_).string();
+    if (entry.is_directory() && !entry.is_symlink()) {
+      name += '/';
+    }
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool blackbox::launched() {
+  return !environment("TRELLIM_LAUNCHER").empty();
+}
+
+bool blackbox::posix_faults() {
+  return !launched();
+}
+
+std::string text(std::string_view lf_text) {
+  const bool crlf = environment("TRELLIM_CRLF") == "1";
+  std::string out;
+  for (const char c : lf_text) {
+    if (c == '\n' && crlf) {
+      out += '\r';
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::string usage() {
+  return text(" trellim pasofile map-no \n\n");
+}
+std::string banner() {
+  return text("\nZelvony v1.1b \n\n");
+}
+
+std::string report(std::string_view name, long long get_len) {
+  return text("file : " + std::string(name) + "   get_len : " + std::to_string(get_len) +
+              " byte \n");
+}
+
+std::string created(std::string_view nes) {
+  return text("\nFile : " + std::string(nes) + "  Created  \n");
+}
+std::string not_created(std::string_view nes) {
+  return text("\nFile : " + std::string(nes) + "  not created  \n");
+}
+std::string prm_not_found(std::string_view name) {
+  return text(" file:" + std::string(name) + " not found \n\n <BR> \n\n");
+}
+std::string prg_not_found(std::string_view name) {
+  return text("file:" + std::string(name) + " not found \n\n <BR> \n\n");
+}
+std::string chr_not_found(std::string_view name) {
+  return text(std::string(name) + " not found \n");
+}
+std::string too_large(std::string_view name) {
+  return text("file:" + std::string(name) + " too large \n\n <BR> \n\n");
+}
+std::string cannot_be_created(std::string_view name) {
+  return text("file:" + std::string(name) + " cannot be created \n\n <BR> \n\n");
+}
+std::string write_error() {
+  return text("Write Error \n");
+}
+std::string read_error() {
+  return text("Read Error \n");
+}
+
+std::string data(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = 2463534242U + seed * 2654435761U;
+  for (char& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<char>(state & 0xFFU);
+  }
+  return bytes;
+}
+
+std::string header(std::uint8_t byte4, std::uint8_t byte5, std::uint8_t byte6, std::uint8_t byte7) {
+  std::string bytes = {'N', 'E', 'S', '\x1A'};
+  for (const std::uint8_t byte : {byte4, byte5, byte6, byte7}) {
+    bytes += static_cast<char>(byte);
+  }
+  return bytes + std::string(8, '\0');
+}
+
+}  // namespace trellim::testing

@@ -1,0 +1,28 @@
+// Disk mode: a file set whose parameter line has 'D' at position 1 keeps its
+// data in up to four disk files, A to D, in place of a program-data file.
+#pragma once
+
+#include <array>
+#include <cstdio>
+
+#include "file_set.h"
+#include "nes_header.h"
+#include "transfer.h"
+
+namespace trellim {
+
+struct disk_files {
+  int disk_count = 0;                // disk files that could be opened
+  std::array<input_file, 4> stream;  // A to D; empty when not opened
+};
+
+// Tries the disk files in the order A to D. Each one that opens is kept and
+// counts 4 in header byte 4, whatever its size; one that cannot be opened is
+// passed over without a message.
+void find_disk_files(const file_set_names& names, disk_files& disks, ines_header& nes_header);
+
+// Copies every disk file that was found, in the order A to D, each with its
+// report line, and closes it. Returns false if any copy failed.
+bool copy_disk_files(const file_set_names& names, disk_files& disks, std::FILE* output);
+
+}  // namespace trellim

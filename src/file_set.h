@@ -1,0 +1,28 @@
+// The names of one file set: the common base name and the names built from
+// it by appending a suffix. Names have no length limit and are handed to the
+// file system exactly as built; no folder part is added or removed.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace trellim {
+
+// The base name from the first argument: a final ".prm", compared without
+// regard to ASCII letter case, is cut once, but only from a name longer than
+// four bytes. The kept part keeps its case.
+std::string cut_prm_ending(std::string_view pasofile);
+
+struct file_set_names {
+  explicit file_set_names(std::string_view pasofile);
+
+  std::string base_name;
+  std::string prm;                  // parameter file
+  std::string prg;                  // program-data file
+  std::string chr;                  // character-data file
+  std::array<std::string, 4> disk;  // disk files A to D
+  std::string nes;                  // output file
+};
+
+}  // namespace trellim

@@ -1,0 +1,233 @@
+#include "nes_header.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace trellim {
+namespace {
+
+parameter_line line_from(std::string_view bytes) {
+  return parameter_line(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+TEST(parse_map_no, reads_decimal_like_the_c_library_but_wraps_instead_of_overflowing) {
+  struct row {
+    const char* text;
+    std::int32_t expected;
+  };
+  const row rows[] = {
+      {"4", 4},
+      {"0", 0},
+      {"255", 255},
+      {"abc", 0},           // no digits
+      {"", 0},              // nothing at all
+      {" 12x", 12},         // leading blank, trailing text
+      {"\t\n\v\f\r 9", 9},  // every white-space character is skipped
+      {"+7", 7},
+      {"-0", 0},
+      {"-1", -1},
+      {"+-3", 0},  // only one sign
+      {"- 3", 0},  // no blank after the sign
+      {"1 2", 1},  // digits end at the first non-digit
+      {"007", 7},  // leading zeros
+      {"\xa0"
+       "5",
+       0},  // a byte above 127 is not white space
+      {"2147483647", 2147483647},
+      {"2147483648", -2147483647 - 1},  // wraps modulo 2^32
+      {"-2147483648", -2147483647 - 1},
+      {"4294967295", -1},
+      {"4294967296", 0},
+      {"4294967300", 4},
+      // 40 digits: 1234567890 four times, taken modulo 2^32.
+      {"1234567890123456789012345678901234567890", -834729262},
+      {"-1234567890123456789012345678901234567890", 834729262},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(parse_map_no(r.text), r.expected) << '"' << r.text << '"';
+  }
+}
+
+TEST(parameter_line, applies_the_text_rules) {
+  struct row {
+    std::string_view bytes;
+    std::string_view expected;  // the characters of the line
+  };
+  const row rows[] = {
+      {"", ""},
+      {"H", "H"},                     // no line feed: up to the end
+      {"HDT\nsecond line", "HDT\n"},  // the line feed belongs to the line
+      {"HD\r\nE", "HD\n"},            // CR LF is delivered as LF
+      {"H\rD", "H\rD"},               // a lone CR stays
+      {"H\r\x1A"
+       "D",
+       "H\r"},  // CR before the end mark stays
+      {"x\x1A"
+       "DT",
+       "x"},  // the first 0x1A ends the text
+      {"\x1A", ""},
+      {std::string_view("H\0D", 3), std::string_view("H\0D", 3)},  // NUL is a character
+  };
+  for (const row& r : rows) {
+    const parameter_line line = line_from(r.bytes);
+    for (std::size_t i = 0; i < r.expected.size(); ++i) {
+      EXPECT_EQ(line.at(i), r.expected[i]) << "position " << i << " of \"" << r.bytes << '"';
+    }
+    EXPECT_EQ(line.at(r.expected.size()), '\0') << '"' << r.bytes << '"';
+  }
+}
+
+TEST(parameter_line, keeps_at_most_63_characters) {
+  const std::string long_line(100, 'a');
+  const parameter_line line = line_from(long_line);
+  EXPECT_EQ(line.at(62), 'a');
+  EXPECT_EQ(line.at(63), '\0');
+  EXPECT_EQ(line.at(1000), '\0');
+  EXPECT_EQ(std::string(line.c_str()), long_line.substr(0, 63));
+
+  // Each CR LF counts as one character, so 63 of them fill the line.
+  std::string pairs;
+  for (int i = 0; i < 70; ++i) {
+    pairs += "\r\n";
+  }
+  EXPECT_EQ(line_from(pairs).at(0), '\n');
+  EXPECT_EQ(line_from(pairs).at(1), '\0');
+}
+
+TEST(parameter_line, reads_only_the_first_line_from_a_file) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const std::string contents = "HD" + std::string(12, '.') + "E\r\n" + "M" + std::string(200, 'z');
+  ASSERT_EQ(std::fwrite(contents.data(), 1, contents.size(), file), contents.size());
+  std::rewind(file);
+  const parameter_line line = read_prm_line(file);
+  EXPECT_EQ(std::string(line.c_str()), "HD............E\n");
+  std::fclose(file);
+
+  // A line of 63 characters, each one a CR LF pair: 126 bytes are needed.
+  file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::string crlf_line;
+  for (int i = 0; i < 62; ++i) {
+    crlf_line += "\rx";
+  }
+  crlf_line += "\r\n";
+  ASSERT_EQ(std::fwrite(crlf_line.data(), 1, crlf_line.size(), file), crlf_line.size());
+  std::rewind(file);
+  const parameter_line long_line = read_prm_line(file);
+  EXPECT_EQ(long_line.at(61), 'x');
+  EXPECT_EQ(long_line.at(62), '\r');  // the 63rd character ends the line
+  EXPECT_EQ(long_line.at(63), '\0');
+  std::fclose(file);
+}
+
+TEST(parameter_line, mode_queries) {
+  struct row {
+    std::string_view bytes;
+    bool disk_mode;
+    bool looks_for_chr;
+  };
+  const row rows[] = {
+      {"", false, true},     {"HDT", true, false},  {"xD", true, true},   {"xd", false, true},
+      {"xxD", false, false}, {"xxT", false, false}, {"xxt", false, true}, {"D", false, true},
+      {"x\nD", false, true},  // position 2 lies past the line
+  };
+  for (const row& r : rows) {
+    const parameter_line line = line_from(r.bytes);
+    EXPECT_EQ(line.disk_mode(), r.disk_mode) << r.bytes;
+    EXPECT_EQ(line.looks_for_chr(), r.looks_for_chr) << r.bytes;
+  }
+}
+
+TEST(ines_header, bytes_6_and_7_from_letters_and_mapper_number) {
+  // 'E' at position 14, after 'H' or a dot at position 0.
+  const std::string h_e = "H.............E";
+  const std::string e_at_14 = "..............E";
+  struct row {
+    std::string prm_text;
+    std::int32_t map_no;
+    std::uint8_t byte6;
+    std::uint8_t byte7;
+  };
+  const row rows[] = {
+      {"", 0, 0x00, 0x00},
+      {"H", 4, 0x41, 0x00},  // the typical run
+      {"M", 0, 0x08, 0x00},
+      {"N", 0, 0x08, 0x00},
+      {"h", 0, 0x00, 0x00},  // lower case has no effect
+      {"m", 0, 0x00, 0x00},
+      {"n", 0, 0x00, 0x00},
+      {h_e, 0, 0x03, 0x00},
+      {e_at_14, 0, 0x02, 0x00},
+      {"..............e", 0, 0x00, 0x00},
+      {".............E", 0, 0x00, 0x00},    // 'E' at 13 is not 'E' at 14
+      {".............\nE", 0, 0x00, 0x00},  // past the line feed
+      {"HDT", 0, 0x01, 0x00},
+      {"N", 1, 0x18, 0x00},
+      {"", 16, 0x00, 0x10},
+      {"", 255, 0xF0, 0xF0},
+      {"", 256, 0x00, 0x00},  // bits 8 and up are lost
+      {"", 257, 0x10, 0x00},
+      {"", -1, 0xF0, 0x00},
+      {"", -16, 0x00, 0xF0},
+      {"", -17, 0xF0, 0xF0},
+      {"", -2147483647 - 1, 0x00, 0x00},
+      {"", 2147483647, 0xF0, 0xF0},
+      {h_e, 34, 0x23, 0x20},
+  };
+  for (const row& r : rows) {
+    ines_header nes_header;
+    nes_header.set_magic();
+    nes_header.apply_prm_line(line_from(r.prm_text), r.map_no);
+    const auto& bytes = nes_header.bytes();
+    EXPECT_EQ(bytes[6], r.byte6) << '"' << r.prm_text << "\" " << r.map_no;
+    EXPECT_EQ(bytes[7], r.byte7) << '"' << r.prm_text << "\" " << r.map_no;
+  }
+}
+
+TEST(ines_header, counts_in_bytes_4_and_5_round_down) {
+  struct row {
+    std::int64_t prg_size;
+    std::int64_t chr_size;
+    std::uint8_t byte4;
+    std::uint8_t byte5;
+  };
+  const row rows[] = {
+      {0, 0, 0, 0},
+      {16383, 8191, 0, 0},
+      {16384, 8192, 1, 1},
+      {40 * 1024, 12 * 1024, 2, 1},
+      {128 * 1024, 128 * 1024, 8, 16},
+      {1048577, 1048577, 64, 128},
+      {prg_size_limit - 1, chr_size_limit - 1, 255, 255},
+  };
+  for (const row& r : rows) {
+    ines_header nes_header;
+    nes_header.set_prg_count(r.prg_size);
+    nes_header.set_chr_count(r.chr_size);
+    EXPECT_EQ(nes_header.bytes()[4], r.byte4) << r.prg_size;
+    EXPECT_EQ(nes_header.bytes()[5], r.byte5) << r.chr_size;
+  }
+}
+
+TEST(ines_header, whole_header) {
+  ines_header nes_header;
+  nes_header.set_magic();
+  nes_header.apply_prm_line(line_from("H"), 4);
+  nes_header.set_prg_count(128 * 1024);
+  nes_header.set_chr_count(128 * 1024);
+  const ines_header::bytes_type expected = {0x4E, 0x45, 0x53, 0x1A, 0x08, 0x10, 0x41, 0x00,
+                                            0,    0,    0,    0,    0,    0,    0,    0};
+  EXPECT_EQ(nes_header.bytes(), expected);
+
+  ines_header disk_header;
+  for (int i = 0; i < 4; ++i) {
+    disk_header.add_disk_file();
+  }
+  EXPECT_EQ(disk_header.bytes()[4], 16);
+}
+
+}  // namespace
+}  // namespace trellim

@@ -1,0 +1,13 @@
+// The conversion run: the program's one entry. It checks the command line,
+// reads the parameter file, opens and measures the inputs, writes the output
+// and reports every step on standard output.
+#pragma once
+
+namespace trellim {
+
+// Converts the file set named by argv[1] with the mapper number argv[2] into
+// one iNES image. Returns the exit status: 0 when the output was created, 1
+// after the usage text or any message that ends the run.
+int run(int argc, const char* const* argv);
+
+}  // namespace trellim

@@ -1,0 +1,39 @@
+// Measuring the data files and copying data and disk files into the output
+// through one fixed transfer buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace trellim {
+
+inline constexpr std::size_t copy_buf_size = 1048576;
+
+// Closes an input stream; the result of an input's close is of no use.
+struct input_closer {
+  void operator()(std::FILE* stream) const { (void)std::fclose(stream); }
+};
+using input_file = std::unique_ptr<std::FILE, input_closer>;
+
+// Opens `name` for reading bytes; empty when it cannot be opened or is a
+// folder.
+input_file open_input(const std::string& name);
+
+// The size of an open input in bytes, the read position left at the start;
+// nothing when the size cannot be taken.
+std::optional<std::int64_t> measure_file(std::FILE* input);
+
+// Copies the whole input, from its read position (the start, as opened or
+// measured) to its end, after what `output` already holds, through the
+// transfer buffer, 1,048,576 bytes per read, and closes the input. Prints the
+// report line "file : NAME   get_len : COUNT byte" with the number of bytes
+// read, then "Write Error" if a write came up short and "Read Error" if the
+// input could not be read to its end. Returns true when every byte read was
+// written and the input was read to its end.
+bool copy_file_data(input_file input, const std::string& name, std::FILE* output);
+
+}  // namespace trellim

@@ -1,0 +1,102 @@
+#include "transfer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace trellim {
+namespace {
+
+using ::testing::internal::CaptureStdout;
+using ::testing::internal::GetCapturedStdout;
+
+std::string pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  }
+  return bytes;
+}
+
+// A temporary stream holding `bytes`, positioned at `position`.
+input_file stream_with(const std::string& bytes, long position = 0) {
+  input_file stream(std::tmpfile());
+  EXPECT_TRUE(stream);
+  EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), stream.get()), bytes.size());
+  EXPECT_EQ(std::fseek(stream.get(), position, SEEK_SET), 0);
+  return stream;
+}
+
+std::string contents(std::FILE* stream) {
+  std::string bytes;
+  std::rewind(stream);
+  char chunk[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) {
+    bytes.append(chunk, got);
+  }
+  return bytes;
+}
+
+TEST(measure_file, gives_the_size_and_leaves_the_position_at_the_start) {
+  for (const std::size_t size : {0UL, 1UL, 16383UL, 1048577UL}) {
+    input_file stream = stream_with(pattern(size), 5);
+    EXPECT_EQ(measure_file(stream.get()), static_cast<std::int64_t>(size));
+    EXPECT_EQ(std::ftell(stream.get()), 0L) << size;
+  }
+}
+
+TEST(measure_file, fails_where_the_size_cannot_be_taken) {
+  std::FILE* pipe = popen("echo data", "r");
+  ASSERT_NE(pipe, nullptr);
+  EXPECT_EQ(measure_file(pipe), std::nullopt);
+  pclose(pipe);
+}
+
+TEST(copy_file_data, copies_whole_files_of_every_size_after_what_is_there) {
+  // Sizes around the transfer buffer: smaller, equal, one more, several buffers.
+  for (const std::size_t size : {0UL, 1UL, 100UL, copy_buf_size - 1, copy_buf_size,
+                                 copy_buf_size + 1, 2 * copy_buf_size + 3}) {
+    const std::string bytes = pattern(size);
+    input_file output = stream_with("HEAD", 4);
+    CaptureStdout();
+    EXPECT_TRUE(copy_file_data(stream_with(bytes), "game.prg", output.get())) << size;
+    EXPECT_EQ(GetCapturedStdout(),
+              "file : game.prg   get_len : " + std::to_string(size) + " byte \n");
+    EXPECT_TRUE(contents(output.get()) == "HEAD" + bytes) << size;
+  }
+}
+
+TEST(copy_file_data, reports_a_write_that_comes_up_short) {
+  // A stream open for reading only refuses every write.
+  char name[] = "/tmp/trellim-transfer-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  input_file read_only(std::fopen(name, "rb"));
+  ASSERT_TRUE(read_only);
+  CaptureStdout();
+  EXPECT_FALSE(copy_file_data(stream_with(pattern(100)), "game.chr", read_only.get()));
+  EXPECT_EQ(GetCapturedStdout(), "file : game.chr   get_len : 100 byte \nWrite Error \n");
+  std::remove(name);
+  (void)close(fd);
+}
+
+TEST(copy_file_data, reports_an_input_that_cannot_be_read) {
+  char name[] = "/tmp/trellim-transfer-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  // A stream open for writing only fails its reads.
+  input_file write_only(std::fopen(name, "wb"));
+  ASSERT_TRUE(write_only);
+  input_file output(std::tmpfile());
+  CaptureStdout();
+  EXPECT_FALSE(copy_file_data(std::move(write_only), "game.dka", output.get()));
+  EXPECT_EQ(GetCapturedStdout(), "file : game.dka   get_len : 0 byte \nRead Error \n");
+  std::remove(name);
+  (void)close(fd);
+}
+
+}  // namespace
+}  // namespace trellim
