@@ -34,10 +34,13 @@ else()
   set(binary_under_test "$<TARGET_FILE:trellim>")
   add_dependencies(trellim_blackbox_tests trellim)
 endif()
-gtest_discover_tests(trellim_blackbox_tests
-  PROPERTIES
-    LABELS blackbox
-    ENVIRONMENT "TRELLIM_BINARY=${binary_under_test};TRELLIM_LAUNCHER=${TRELLIM_TEST_LAUNCHER};TRELLIM_CRLF=$<BOOL:${TRELLIM_TEST_CRLF}>")
+# The settings are built into the test program, so it also runs on its own;
+# variables of the same names in the environment override them.
+target_compile_definitions(trellim_blackbox_tests PRIVATE
+  "TRELLIM_BINARY=\"${binary_under_test}\""
+  "TRELLIM_LAUNCHER=\"${TRELLIM_TEST_LAUNCHER}\""
+  "TRELLIM_CRLF=$<BOOL:${TRELLIM_TEST_CRLF}>")
+gtest_discover_tests(trellim_blackbox_tests PROPERTIES LABELS blackbox)
 
 # The Windows leg: build trellim.exe with the windows preset first, then run
 # the black-box tests above against it.

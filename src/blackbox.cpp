@@ -21,9 +21,20 @@ namespace trellim::testing {
 
 namespace {
 
-std::string environment(const char* name) {
+// A setting of the build, unless the environment gives one of the same name.
+std::string setting(const char* name, const char* built_in) {
   const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
+  return value == nullptr ? std::string(built_in) : std::string(value);
+}
+
+std::string binary() {
+  return setting("TRELLIM_BINARY", TRELLIM_BINARY);
+}
+std::string launcher() {
+  return setting("TRELLIM_LAUNCHER", TRELLIM_LAUNCHER);
+}
+bool crlf() {
+  return setting("TRELLIM_CRLF", TRELLIM_CRLF ? "1" : "0") == "1";
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
@@ -77,9 +88,9 @@ void blackbox::TearDown() {
 run_result blackbox::run(const std::vector<std::string>& args, const run_options& options) const {
   std::vector<std::string> words;
   if (launched()) {
-    words.push_back(environment("TRELLIM_LAUNCHER"));
+    words.push_back(launcher());
   }
-  words.push_back(fs::absolute(environment("TRELLIM_BINARY")).string());
+  words.push_back(fs::absolute(binary()).string());
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) {
@@ -143,6 +154,11 @@ std::string blackbox::read_file(std::string_view name) const {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+void blackbox::clear_folder() const {
+  fs::remove_all(work_);
+  fs::create_directory(work_);
+}
+
 bool blackbox::exists(std::string_view name) const {
   std::error_code ignored;
   return fs::exists(fs::symlink_status(path(name), ignored));
@@ -162,7 +178,7 @@ std::vector<std::string> blackbox::folder_contents() const {
 }
 
 bool blackbox::launched() {
-  return !environment("TRELLIM_LAUNCHER").empty();
+  return !launcher().empty();
 }
 
 bool blackbox::posix_faults() {
@@ -170,10 +186,10 @@ bool blackbox::posix_faults() {
 }
 
 std::string text(std::string_view lf_text) {
-  const bool crlf = environment("TRELLIM_CRLF") == "1";
+  const bool crlf_ends = crlf();
   std::string out;
   for (const char c : lf_text) {
-    if (c == '\n' && crlf) {
+    if (c == '\n' && crlf_ends) {
       out += '\r';
     }
     out += c;

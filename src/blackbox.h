@@ -3,8 +3,9 @@
 // standard output, exit status and output file byte for byte.
 //
 // The converter under test, an optional launcher (such as wine) and whether
-// its lines end with CR LF come from the environment that CTest sets:
-// TRELLIM_BINARY, TRELLIM_LAUNCHER and TRELLIM_CRLF.
+// its lines end with CR LF are settings of the build (TRELLIM_BINARY,
+// TRELLIM_LAUNCHER and TRELLIM_CRLF), which variables of the same names in the
+// environment override.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -47,6 +48,8 @@ class blackbox : public ::testing::Test {
   std::string path(std::string_view name) const;
   void write_file(std::string_view name, std::string_view bytes) const;
   void make_folder(std::string_view name) const;
+  // Empties the test's folder.
+  void clear_folder() const;
   std::string read_file(std::string_view name) const;
   bool exists(std::string_view name) const;
   // The names in the test's folder and its subfolders, sorted; folders end in '/'.

@@ -42,8 +42,7 @@ TEST_F(disk_mode, copies_the_disk_files_found_in_the_order_a_to_d) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    std::filesystem::remove_all(path(""));
-    std::filesystem::create_directory(path(""));
+    clear_folder();
     write_file("game.prm", "HD");
     std::string expected_out = banner() + chr_not_found("game.chr");
     std::string expected_data;
@@ -129,8 +128,7 @@ TEST_F(disk_mode, no_disk_file_at_all_still_creates_the_output) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.prm);
-    std::filesystem::remove_all(path(""));
-    std::filesystem::create_directory(path(""));
+    clear_folder();
     write_file("game.prm", r.prm);
     if (r.with_chr) {
       write_file("game.chr", data(100, 2));

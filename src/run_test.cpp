@@ -74,6 +74,8 @@ TEST_F(conversion, the_prm_ending_is_cut_once_and_names_keep_their_case) {
       {".prm", ".prm"},     {"x.prm", "x"},       {"a.prm.prm", "a.prm"},
   };
   for (const row& r : rows) {
+    // Letter case may not tell names apart (it does not on Windows).
+    clear_folder();
     const std::string base = r.base_name;
     write_file(base + ".prm", "H");
     write_file(base + ".prg", data(100, 1));
@@ -114,8 +116,7 @@ TEST_F(conversion, missing_inputs) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    std::filesystem::remove_all(path(""));
-    std::filesystem::create_directory(path(""));
+    clear_folder();
     for (const std::string& file : r.files) {
       if (file.back() == '/') {
         make_folder(file);
@@ -297,13 +298,17 @@ TEST_F(conversion, a_size_that_cannot_be_taken_is_too_large) {
 
 TEST_F(conversion, names_of_any_length_and_any_bytes) {
   const std::string long_folder = std::string(120, 'f') + "/" + std::string(120, 'g');
-  const std::vector<std::string> bases = {
+  std::vector<std::string> bases = {
       std::string(200, 'n'),  // longer than any fixed name buffer
       long_folder + "/game",  // a path of more than 250 bytes
       "with spaces  in it",
-      "caf\xc3\xa9 \xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0",  // UTF-8
-      "latin1 \xe9",                                       // not UTF-8
   };
+  // A Windows program gets its arguments in the system's code page, which
+  // cannot hold every byte a POSIX name may carry.
+  if (!launched()) {
+    bases.push_back("caf\xc3\xa9 \xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0");  // UTF-8
+    bases.push_back("latin1 \xe9");                                       // not UTF-8
+  }
   make_folder(long_folder);
   for (const std::string& base : bases) {
     SCOPED_TRACE(base);
