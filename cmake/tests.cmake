@@ -8,8 +8,9 @@ include(GoogleTest)
 
 set(TRELLIM_TEST_BINARY "" CACHE FILEPATH
     "Converter run by the black-box tests (default: the one built here)")
-set(TRELLIM_TEST_LAUNCHER "" CACHE STRING "Command that starts the converter, such as wine")
-option(TRELLIM_TEST_CRLF "The converter under test ends its lines with CR LF" OFF)
+set(TRELLIM_TEST_LAUNCHER "" CACHE STRING
+    "Command that starts the converter, such as wine or valgrind with its options")
+option(TRELLIM_TEST_WINDOWS "The converter under test is a Windows build" OFF)
 option(TRELLIM_UNIT_TESTS "Build the unit tests" ON)
 
 if(TRELLIM_UNIT_TESTS)
@@ -39,7 +40,7 @@ endif()
 target_compile_definitions(trellim_blackbox_tests PRIVATE
   "TRELLIM_BINARY=\"${binary_under_test}\""
   "TRELLIM_LAUNCHER=\"${TRELLIM_TEST_LAUNCHER}\""
-  "TRELLIM_CRLF=$<BOOL:${TRELLIM_TEST_CRLF}>")
+  "TRELLIM_WINDOWS=$<BOOL:${TRELLIM_TEST_WINDOWS}>")
 gtest_discover_tests(trellim_blackbox_tests PROPERTIES LABELS blackbox)
 
 # The Windows leg: build trellim.exe with the windows preset first, then run

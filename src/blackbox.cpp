@@ -1,14 +1,13 @@
 #include "blackbox.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,11 +29,13 @@ std::string setting(const char* name, const char* built_in) {
 std::string binary() {
   return setting("TRELLIM_BINARY", TRELLIM_BINARY);
 }
-std::string launcher() {
-  return setting("TRELLIM_LAUNCHER", TRELLIM_LAUNCHER);
+// The launcher's words, split at blanks.
+std::vector<std::string> launcher() {
+  std::istringstream words(setting("TRELLIM_LAUNCHER", TRELLIM_LAUNCHER));
+  return {std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
 }
-bool crlf() {
-  return setting("TRELLIM_CRLF", TRELLIM_CRLF ? "1" : "0") == "1";
+bool windows_build() {
+  return setting("TRELLIM_WINDOWS", TRELLIM_WINDOWS ? "1" : "0") == "1";
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
@@ -86,16 +87,13 @@ void blackbox::TearDown() {
 }
 
 run_result blackbox::run(const std::vector<std::string>& args, const run_options& options) const {
-  std::vector<std::string> words;
-  if (launched()) {
-    words.push_back(launcher());
-  }
+  std::vector<std::string> words = launcher();
   words.push_back(fs::absolute(binary()).string());
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
+  argv.reserve(words.size() + 1);
+  std::transform(words.begin(), words.end(), std::back_inserter(argv),
+                 [](std::string& word) { return word.data(); });
   argv.push_back(nullptr);
 
   int pipe_fds[2] = {-1, -1};
@@ -151,7 +149,7 @@ void blackbox::make_folder(std::string_view name) const {
 std::string blackbox::read_file(std::string_view name) const {
   std::ifstream file(path(name), std::ios::binary);
   EXPECT_TRUE(file.is_open()) << name;
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 void blackbox::clear_folder() const {
@@ -181,12 +179,12 @@ bool blackbox::launched() {
   return !launcher().empty();
 }
 
-bool blackbox::posix_faults() {
-  return !launched();
+bool blackbox::windows() {
+  return windows_build();
 }
 
 std::string text(std::string_view lf_text) {
-  const bool crlf_ends = crlf();
+  const bool crlf_ends = windows_build();
   std::string out;
   for (const char c : lf_text) {
     if (c == '\n' && crlf_ends) {

@@ -2,10 +2,10 @@
 // writes a file set into it, runs the built converter there and compares its
 // standard output, exit status and output file byte for byte.
 //
-// The converter under test, an optional launcher (such as wine) and whether
-// its lines end with CR LF are settings of the build (TRELLIM_BINARY,
-// TRELLIM_LAUNCHER and TRELLIM_CRLF), which variables of the same names in the
-// environment override.
+// The converter under test, an optional launcher command (such as wine, or
+// valgrind with its options) and whether the converter is a Windows build are
+// settings of the build (TRELLIM_BINARY, TRELLIM_LAUNCHER, TRELLIM_WINDOWS),
+// which variables of the same names in the environment override.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -42,24 +42,27 @@ class blackbox : public ::testing::Test {
   void TearDown() override;
 
   // Runs the converter with `args` in the test's folder.
-  run_result run(const std::vector<std::string>& args, const run_options& options = {}) const;
+  [[nodiscard]] run_result run(const std::vector<std::string>& args,
+                               const run_options& options = {}) const;
 
   // Files in the test's folder, by name relative to it.
-  std::string path(std::string_view name) const;
+  [[nodiscard]] std::string path(std::string_view name) const;
   void write_file(std::string_view name, std::string_view bytes) const;
   void make_folder(std::string_view name) const;
   // Empties the test's folder.
   void clear_folder() const;
-  std::string read_file(std::string_view name) const;
-  bool exists(std::string_view name) const;
+  [[nodiscard]] std::string read_file(std::string_view name) const;
+  [[nodiscard]] bool exists(std::string_view name) const;
   // The names in the test's folder and its subfolders, sorted; folders end in '/'.
-  std::vector<std::string> folder_contents() const;
+  [[nodiscard]] std::vector<std::string> folder_contents() const;
 
-  // True when the converter runs through a launcher, whose own messages and
-  // process model differ from a native run.
+  // True when the converter runs through a launcher, which may write to the
+  // error stream itself.
   static bool launched();
-  // True when POSIX-only fault injection (resource limits, /proc) applies.
-  static bool posix_faults();
+  // True when the converter is a Windows build: its lines end with CR LF, it
+  // gets its arguments in the system's code page, and POSIX-only fault
+  // injection (resource limits, /proc, permissions) does not reach it.
+  static bool windows();
 
  private:
   std::string root_;  // holds the working folder and the captured error stream

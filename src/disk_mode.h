@@ -23,6 +23,7 @@ void find_disk_files(const file_set_names& names, disk_files& disks, ines_header
 
 // Copies every disk file that was found, in the order A to D, each with its
 // report line, and closes it. Returns false if any copy failed.
-bool copy_disk_files(const file_set_names& names, disk_files& disks, std::FILE* output);
+[[nodiscard]] bool copy_disk_files(const file_set_names& names, disk_files& disks,
+                                   std::FILE* output);
 
 }  // namespace trellim

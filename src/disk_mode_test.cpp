@@ -151,17 +151,17 @@ TEST_F(disk_mode, a_folder_where_a_disk_file_should_be_is_passed_over) {
 }
 
 TEST_F(disk_mode, write_errors_in_disk_blocks_keep_the_earlier_output) {
-  if (!posix_faults()) {
+  if (windows()) {
     GTEST_SKIP() << "needs a POSIX file-size limit";
   }
   write_file("game.prm", "xDT");
   write_file("game.NES", "earlier output");
-  disk(0, 2 * 1048576);
+  disk(0, 2097152);
   disk(1, 100);
   run_options options;
   options.file_size_limit = 5000;
   const run_result result = run({"game", "0"}, options);
-  EXPECT_EQ(result.out, banner() + report("game.dka", 2 * 1048576) + write_error() +
+  EXPECT_EQ(result.out, banner() + report("game.dka", 2097152) + write_error() +
                             report("game.dkb", 100) + write_error() + not_created("game.NES"));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(read_file("game.NES"), "earlier output");
@@ -169,7 +169,7 @@ TEST_F(disk_mode, write_errors_in_disk_blocks_keep_the_earlier_output) {
 }
 
 TEST_F(disk_mode, a_disk_file_that_cannot_be_read_fails_the_run) {
-  if (!posix_faults()) {
+  if (windows()) {
     GTEST_SKIP() << "needs /proc, which only the POSIX build sees";
   }
   // Reading a process's memory file from its start fails with an I/O error.

@@ -24,7 +24,7 @@ parameter_line read_prm_line(std::FILE* prm_file) {
   // 63 characters take at most 126 bytes when every one is a CR LF pair.
   unsigned char bytes[2 * prm_line_max];
   const std::size_t count = std::fread(bytes, 1, sizeof bytes, prm_file);
-  return parameter_line(bytes, count);
+  return {bytes, count};
 }
 
 std::int32_t parse_map_no(const char* text) {

@@ -32,13 +32,15 @@ class parameter_line {
   // after its first LF or its 63rd character.
   parameter_line(const unsigned char* bytes, std::size_t count);
 
-  char at(std::size_t position) const { return position < prm_line_max ? chars_[position] : '\0'; }
-  const char* c_str() const { return chars_.data(); }
+  [[nodiscard]] char at(std::size_t position) const {
+    return position < prm_line_max ? chars_[position] : '\0';
+  }
+  [[nodiscard]] const char* c_str() const { return chars_.data(); }
 
   // Position 1 'D': the file set holds disk files instead of program data.
-  bool disk_mode() const { return at(1) == 'D'; }
+  [[nodiscard]] bool disk_mode() const { return at(1) == 'D'; }
   // Position 2 'D' or 'T': no character-data file is looked for.
-  bool looks_for_chr() const { return at(2) != 'D' && at(2) != 'T'; }
+  [[nodiscard]] bool looks_for_chr() const { return at(2) != 'D' && at(2) != 'T'; }
 
  private:
   std::array<char, prm_line_max + 1> chars_{};
@@ -46,13 +48,13 @@ class parameter_line {
 
 // Reads the first line from an open parameter file. A file that is empty or
 // cannot be read gives an empty line.
-parameter_line read_prm_line(std::FILE* prm_file);
+[[nodiscard]] parameter_line read_prm_line(std::FILE* prm_file);
 
 // Parses the mapper number as a signed decimal: leading white space, one
 // optional sign, then digits up to the first non-digit. No digits give 0.
 // Digits accumulate in unsigned 32-bit arithmetic that wraps, and the sign
 // is applied at the end, so every input has a defined result.
-std::int32_t parse_map_no(const char* text);
+[[nodiscard]] std::int32_t parse_map_no(const char* text);
 
 inline constexpr std::size_t nes_header_size = 16;
 inline constexpr std::int64_t prg_unit = 16384;
@@ -78,7 +80,7 @@ class ines_header {
   // Byte 4 counts 4 for each disk file found.
   void add_disk_file();
 
-  const bytes_type& bytes() const { return bytes_; }
+  [[nodiscard]] const bytes_type& bytes() const { return bytes_; }
 
  private:
   bytes_type bytes_{};

@@ -9,7 +9,7 @@ namespace trellim {
 namespace {
 
 parameter_line line_from(std::string_view bytes) {
-  return parameter_line(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
 }
 
 TEST(parse_map_no, reads_decimal_like_the_c_library_but_wraps_instead_of_overflowing) {
@@ -198,8 +198,8 @@ TEST(ines_header, counts_in_bytes_4_and_5_round_down) {
       {0, 0, 0, 0},
       {16383, 8191, 0, 0},
       {16384, 8192, 1, 1},
-      {40 * 1024, 12 * 1024, 2, 1},
-      {128 * 1024, 128 * 1024, 8, 16},
+      {40960, 12288, 2, 1},
+      {131072, 131072, 8, 16},
       {1048577, 1048577, 64, 128},
       {prg_size_limit - 1, chr_size_limit - 1, 255, 255},
   };
@@ -216,8 +216,8 @@ TEST(ines_header, whole_header) {
   ines_header nes_header;
   nes_header.set_magic();
   nes_header.apply_prm_line(line_from("H"), 4);
-  nes_header.set_prg_count(128 * 1024);
-  nes_header.set_chr_count(128 * 1024);
+  nes_header.set_prg_count(131072);
+  nes_header.set_chr_count(131072);
   const ines_header::bytes_type expected = {0x4E, 0x45, 0x53, 0x1A, 0x08, 0x10, 0x41, 0x00,
                                             0,    0,    0,    0,    0,    0,    0,    0};
   EXPECT_EQ(nes_header.bytes(), expected);

@@ -34,9 +34,9 @@ bool output_file::create_beside(const std::string& target) {
 }
 
 bool output_file::close() {
-  std::FILE* const stream = stream_;
+  std::FILE* const closing = stream_;
   stream_ = nullptr;
-  return std::fclose(stream) == 0;
+  return std::fclose(closing) == 0;
 }
 
 bool output_file::commit(const std::string& target) {

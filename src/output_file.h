@@ -18,14 +18,14 @@ class output_file {
 
   // Creates the temporary file beside `target`. Returns false when no such
   // file can be created.
-  bool create_beside(const std::string& target);
-  std::FILE* stream() const { return stream_; }
+  [[nodiscard]] bool create_beside(const std::string& target);
+  [[nodiscard]] std::FILE* stream() const { return stream_; }
   // Closes the stream, which writes out what it still buffers. Returns false
   // when the close reports a failure.
-  bool close();
+  [[nodiscard]] bool close();
   // Moves the closed temporary file onto `target`. Returns false when the move
   // fails; the temporary file is then removed by the destructor.
-  bool commit(const std::string& target);
+  [[nodiscard]] bool commit(const std::string& target);
 
  private:
   std::FILE* stream_ = nullptr;

@@ -1,10 +1,11 @@
 #include "output_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,24 +26,26 @@ class output_file_test : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  std::string path(const std::string& name) const { return folder_ + "/" + name; }
+  [[nodiscard]] std::string path(const std::string& name) const { return folder_ + "/" + name; }
   void write(const std::string& name, const std::string& bytes) const {
     std::ofstream(path(name), std::ios::binary) << bytes;
   }
-  std::string read(const std::string& name) const {
+  [[nodiscard]] std::string read(const std::string& name) const {
     std::ifstream file(path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
-  std::vector<std::string> names() const {
+  [[nodiscard]] std::vector<std::string> names() const {
     std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder_)) {
-      found.push_back(entry.path().filename().string());
-    }
+    std::transform(
+        fs::directory_iterator(folder_), fs::directory_iterator(), std::back_inserter(found),
+        [](const fs::directory_entry& entry) { return entry.path().filename().string(); });
     std::sort(found.begin(), found.end());
     return found;
   }
   // The name of the first temporary file this process would try.
-  std::string first_temp_name() const { return ".trellim-" + std::to_string(getpid()) + "-0.tmp"; }
+  [[nodiscard]] static std::string first_temp_name() {
+    return ".trellim-" + std::to_string(getpid()) + "-0.tmp";
+  }
 
   std::string folder_;
 };

@@ -13,31 +13,31 @@ namespace trellim::platform {
 // Opens `name` for reading bytes. Returns nullptr when the file cannot be
 // opened, and also when `name` is a folder, which counts as a file that
 // cannot be opened on every platform.
-std::FILE* open_for_reading(const char* name);
+[[nodiscard]] std::FILE* open_for_reading(const char* name);
 
 // Returns the size of the open stream in bytes, measured with 64-bit
 // positions by seeking to the end and back to the start, or nothing when a
 // seek or the position query fails.
-std::optional<std::int64_t> stream_size(std::FILE* stream);
+[[nodiscard]] std::optional<std::int64_t> stream_size(std::FILE* stream);
 
 // True when `name` exists and is a folder.
-bool is_directory(const char* name);
+[[nodiscard]] bool is_directory(const char* name);
 
 // Creates `name` as a new, empty file and opens it for writing bytes. An
 // existing file of that name is never opened, followed or emptied: the call
 // then fails and sets `exists`. The file gets the permissions that any newly
 // created file gets. Returns nullptr on failure.
-std::FILE* create_new_file(const char* name, bool& exists);
+[[nodiscard]] std::FILE* create_new_file(const char* name, bool& exists);
 
 // Length of the folder part of `name`, its last separator included; 0 when
 // the name has no folder part.
-std::string::size_type folder_length(const std::string& name);
+[[nodiscard]] std::string::size_type folder_length(const std::string& name);
 
 // The number of this process, to tell its temporary files from others'.
-unsigned long process_id();
+[[nodiscard]] unsigned long process_id();
 
 // Moves the finished file `from` onto `to`, replacing a file of that name in
 // one step. Returns false when the move fails; `from` is then still there.
-bool replace_file(const char* from, const char* to);
+[[nodiscard]] bool replace_file(const char* from, const char* to);
 
 }  // namespace trellim::platform

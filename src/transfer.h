@@ -21,11 +21,11 @@ using input_file = std::unique_ptr<std::FILE, input_closer>;
 
 // Opens `name` for reading bytes; empty when it cannot be opened or is a
 // folder.
-input_file open_input(const std::string& name);
+[[nodiscard]] input_file open_input(const std::string& name);
 
 // The size of an open input in bytes, the read position left at the start;
 // nothing when the size cannot be taken.
-std::optional<std::int64_t> measure_file(std::FILE* input);
+[[nodiscard]] std::optional<std::int64_t> measure_file(std::FILE* input);
 
 // Copies the whole input, from its read position (the start, as opened or
 // measured) to its end, after what `output` already holds, through the
@@ -34,6 +34,6 @@ std::optional<std::int64_t> measure_file(std::FILE* input);
 // read, then "Write Error" if a write came up short and "Read Error" if the
 // input could not be read to its end. Returns true when every byte read was
 // written and the input was read to its end.
-bool copy_file_data(input_file input, const std::string& name, std::FILE* output);
+[[nodiscard]] bool copy_file_data(input_file input, const std::string& name, std::FILE* output);
 
 }  // namespace trellim

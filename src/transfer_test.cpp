@@ -1,5 +1,6 @@
 #include "transfer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -49,6 +50,7 @@ TEST(measure_file, gives_the_size_and_leaves_the_position_at_the_start) {
 }
 
 TEST(measure_file, fails_where_the_size_cannot_be_taken) {
+  // NOLINTNEXTLINE(cert-env33-c): a fixed command, to get a stream that has no size.
   std::FILE* pipe = popen("echo data", "r");
   ASSERT_NE(pipe, nullptr);
   EXPECT_EQ(measure_file(pipe), std::nullopt);
@@ -69,33 +71,36 @@ TEST(copy_file_data, copies_whole_files_of_every_size_after_what_is_there) {
   }
 }
 
+// A stream on a new, nameless file whose descriptor allows only reading or
+// only writing, so that the other direction fails in the system call.
+input_file one_way_stream(bool for_reading) {
+  char name[] = "/tmp/trellim-transfer-XXXXXX";
+  const int created = mkstemp(name);
+  EXPECT_GE(created, 0);
+  const int fd = open(name, for_reading ? O_RDONLY : O_WRONLY);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(std::remove(name), 0);
+  EXPECT_EQ(close(created), 0);
+  return input_file(fdopen(fd, for_reading ? "rb" : "wb"));
+}
+
 TEST(copy_file_data, reports_a_write_that_comes_up_short) {
   // A stream open for reading only refuses every write.
-  char name[] = "/tmp/trellim-transfer-XXXXXX";
-  const int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  input_file read_only(std::fopen(name, "rb"));
+  input_file read_only = one_way_stream(true);
   ASSERT_TRUE(read_only);
   CaptureStdout();
   EXPECT_FALSE(copy_file_data(stream_with(pattern(100)), "game.chr", read_only.get()));
   EXPECT_EQ(GetCapturedStdout(), "file : game.chr   get_len : 100 byte \nWrite Error \n");
-  std::remove(name);
-  (void)close(fd);
 }
 
 TEST(copy_file_data, reports_an_input_that_cannot_be_read) {
-  char name[] = "/tmp/trellim-transfer-XXXXXX";
-  const int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
   // A stream open for writing only fails its reads.
-  input_file write_only(std::fopen(name, "wb"));
+  input_file write_only = one_way_stream(false);
   ASSERT_TRUE(write_only);
   input_file output(std::tmpfile());
   CaptureStdout();
   EXPECT_FALSE(copy_file_data(std::move(write_only), "game.dka", output.get()));
   EXPECT_EQ(GetCapturedStdout(), "file : game.dka   get_len : 0 byte \nRead Error \n");
-  std::remove(name);
-  (void)close(fd);
 }
 
 }  // namespace
