@@ -298,10 +298,10 @@ TEST_F(conversion, a_size_that_cannot_be_taken_is_too_large) {
 }
 
 TEST_F(conversion, names_of_any_length_and_any_bytes) {
-  const std::string long_folder = std::string(120, 'f') + "/" + std::string(120, 'g');
+  const std::string long_folder = std::string(150, 'f') + "/" + std::string(150, 'g');
   std::vector<std::string> bases = {
       std::string(200, 'n'),  // longer than any fixed name buffer
-      long_folder + "/game",  // a path of more than 250 bytes
+      long_folder + "/game",  // a path of more than 300 bytes
       "with spaces  in it",
   };
   // A Windows program gets its arguments in the system's code page, which
