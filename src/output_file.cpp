@@ -9,7 +9,7 @@ output_file::~output_file() {
     (void)std::fclose(stream_);
   }
   if (!temp_name_.empty() && !committed_) {
-    (void)std::remove(temp_name_.c_str());
+    (void)platform::remove_file(temp_name_.c_str());
   }
 }
 

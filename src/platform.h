@@ -36,6 +36,9 @@ namespace trellim::platform {
 // The number of this process, to tell its temporary files from others'.
 [[nodiscard]] unsigned long process_id();
 
+// Removes the file `name`. Returns false when it cannot be removed.
+[[nodiscard]] bool remove_file(const char* name);
+
 // Moves the finished file `from` onto `to`, replacing a file of that name in
 // one step. Returns false when the move fails; `from` is then still there.
 [[nodiscard]] bool replace_file(const char* from, const char* to);

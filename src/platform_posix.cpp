@@ -69,6 +69,10 @@ unsigned long process_id() {
   return static_cast<unsigned long>(getpid());
 }
 
+bool remove_file(const char* name) {
+  return std::remove(name) == 0;
+}
+
 bool replace_file(const char* from, const char* to) {
   return std::rename(from, to) == 0;
 }

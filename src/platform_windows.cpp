@@ -1,4 +1,9 @@
 // Windows side of the platform functions (MinGW-w64 and MSVC).
+//
+// Names arrive as the program's arguments do, in the system's code page. They
+// are turned into UTF-16 for the wide file functions, and a name whose full
+// path reaches MAX_PATH gets the "\\?\" prefix, so that long paths work as
+// they do on POSIX instead of failing halfway through a run.
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
@@ -13,12 +18,41 @@
 
 namespace trellim::platform {
 
+namespace {
+
+std::wstring wide_name(const char* name) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+  if (length <= 0) {
+    return std::wstring();
+  }
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  (void)MultiByteToWideChar(CP_ACP, 0, name, -1, wide.data(), length);
+  wide.resize(static_cast<std::size_t>(length - 1));
+  const DWORD full_length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (full_length < MAX_PATH || wide.rfind(L"\\\\?\\", 0) == 0) {
+    return wide;
+  }
+  std::wstring full(full_length, L'\0');
+  const DWORD written = GetFullPathNameW(wide.c_str(), full_length, full.data(), nullptr);
+  if (written == 0 || written >= full_length) {
+    return wide;
+  }
+  full.resize(written);
+  // A network path \\server\share becomes \\?\UNC\server\share.
+  if (full.rfind(L"\\\\", 0) == 0) {
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  return L"\\\\?\\" + full;
+}
+
+}  // namespace
+
 std::FILE* open_for_reading(const char* name) {
   // The C runtime already refuses a folder; the check keeps the rule visible.
   if (is_directory(name)) {
     return nullptr;
   }
-  return std::fopen(name, "rb");
+  return _wfopen(wide_name(name).c_str(), L"rb");
 }
 
 std::optional<std::int64_t> stream_size(std::FILE* stream) {
@@ -33,13 +67,14 @@ std::optional<std::int64_t> stream_size(std::FILE* stream) {
 }
 
 bool is_directory(const char* name) {
-  const DWORD attributes = GetFileAttributesA(name);
+  const DWORD attributes = GetFileAttributesW(wide_name(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::FILE* create_new_file(const char* name, bool& exists) {
   const int fd =
-      _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+      _wopen(wide_name(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+             _S_IREAD | _S_IWRITE);
   exists = fd < 0 && errno == EEXIST;
   if (fd < 0) {
     return nullptr;
@@ -47,7 +82,7 @@ std::FILE* create_new_file(const char* name, bool& exists) {
   std::FILE* stream = _fdopen(fd, "wb");
   if (stream == nullptr) {
     (void)_close(fd);
-    (void)std::remove(name);
+    (void)remove_file(name);
   }
   return stream;
 }
@@ -61,9 +96,14 @@ unsigned long process_id() {
   return static_cast<unsigned long>(_getpid());
 }
 
+bool remove_file(const char* name) {
+  return DeleteFileW(wide_name(name).c_str()) != 0;
+}
+
 bool replace_file(const char* from, const char* to) {
   // Unlike rename() in the C runtime, this replaces an existing file.
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+  return MoveFileExW(wide_name(from).c_str(), wide_name(to).c_str(), MOVEFILE_REPLACE_EXISTING) !=
+         0;
 }
 
 }  // namespace trellim::platform
