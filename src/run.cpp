@@ -41,9 +41,8 @@ struct run_state {
   disk_files disks;
 };
 
-int end_run(const char* text, const std::string& name) {
+void print_with_name(const char* text, const std::string& name) {
   std::printf(text, name.c_str());
-  return status_failed;
 }
 
 enum class data_file { opened, not_found, too_large };
@@ -64,6 +63,44 @@ data_file open_data_file(const std::string& name, std::int64_t limit, input_file
   return data_file::opened;
 }
 
+// The mode step and the character data: opens and measures the files the set
+// holds and counts them in the header. Returns false after printing the
+// message of a file the run cannot go on without.
+bool open_inputs(run_state& state) {
+  // The mode step: disk files take the place of the program-data file.
+  if (state.prm_line.disk_mode()) {
+    find_disk_files(state.names, state.disks, state.nes_header);
+  } else {
+    switch (open_data_file(state.names.prg, prg_size_limit, state.prg_file, state.prg_size)) {
+      case data_file::not_found:
+        print_with_name(prg_not_found, state.names.prg);
+        return false;
+      case data_file::too_large:
+        print_with_name(too_large, state.names.prg);
+        return false;
+      case data_file::opened:
+        state.nes_header.set_prg_count(state.prg_size);
+        break;
+    }
+  }
+
+  if (state.prm_line.looks_for_chr()) {
+    switch (open_data_file(state.names.chr, chr_size_limit, state.chr_file, state.chr_size)) {
+      case data_file::not_found:
+        std::printf("%s not found \n", state.names.chr.c_str());
+        break;
+      case data_file::too_large:
+        print_with_name(too_large, state.names.chr);
+        return false;
+      case data_file::opened:
+        state.nes_header.set_chr_count(state.chr_size);
+        break;
+    }
+  }
+
+  return true;
+}
+
 // Writes the header and every block into a temporary file and moves it onto
 // the output's name only when all of it was written.
 int write_output(run_state& state) {
@@ -71,7 +108,8 @@ int write_output(run_state& state) {
   output_file output;
   // A folder in the way is found before any report line is printed.
   if (platform::is_directory(nes.c_str()) || !output.create_beside(nes)) {
-    return end_run(cannot_be_created, nes);
+    print_with_name(cannot_be_created, nes);
+    return status_failed;
   }
   const ines_header::bytes_type& header = state.nes_header.bytes();
   bool written = std::fwrite(header.data(), 1, header.size(), output.stream()) == header.size();
@@ -97,7 +135,8 @@ int write_output(run_state& state) {
     return status_failed;
   }
   if (!output.commit(nes)) {
-    return end_run(cannot_be_created, nes);
+    print_with_name(cannot_be_created, nes);
+    return status_failed;
   }
   std::printf("\nFile : %s  Created  \n", nes.c_str());
   return status_created;
@@ -118,38 +157,14 @@ int run(int argc, const char* const* argv) {
   if (input_file prm_file = open_input(state.names.prm)) {
     state.prm_line = read_prm_line(prm_file.get());
   } else {
-    return end_run(prm_not_found, state.names.prm);
+    print_with_name(prm_not_found, state.names.prm);
+    return status_failed;
   }
   state.nes_header.apply_prm_line(state.prm_line, state.map_no);
 
-  // The mode step: disk files take the place of the program-data file.
-  if (state.prm_line.disk_mode()) {
-    find_disk_files(state.names, state.disks, state.nes_header);
-  } else {
-    switch (open_data_file(state.names.prg, prg_size_limit, state.prg_file, state.prg_size)) {
-      case data_file::not_found:
-        return end_run(prg_not_found, state.names.prg);
-      case data_file::too_large:
-        return end_run(too_large, state.names.prg);
-      case data_file::opened:
-        state.nes_header.set_prg_count(state.prg_size);
-        break;
-    }
+  if (!open_inputs(state)) {
+    return status_failed;
   }
-
-  if (state.prm_line.looks_for_chr()) {
-    switch (open_data_file(state.names.chr, chr_size_limit, state.chr_file, state.chr_size)) {
-      case data_file::not_found:
-        std::printf("%s not found \n", state.names.chr.c_str());
-        break;
-      case data_file::too_large:
-        return end_run(too_large, state.names.chr);
-      case data_file::opened:
-        state.nes_header.set_chr_count(state.chr_size);
-        break;
-    }
-  }
-
   return write_output(state);
 }
 

@@ -219,34 +219,23 @@ TEST_F(conversion, sizes_round_down_in_the_header_and_are_copied_whole) {
       {mib, mib},                  // exactly the transfer buffer
       {mib + 1, mib + 1},          // one byte more: copied whole
       {4 * mib - 1, 2 * mib - 1},  // the largest sizes the header can count
+      // An empty file is measured at 0: no report line, nothing copied.
+      {100, 0},
+      {0, 100},
+      {0, 0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.prg_size) + " and " + std::to_string(r.chr_size));
     cartridge("x", r.prg_size, r.chr_size);
     const run_result result = run({"game", "0"});
-    EXPECT_EQ(result.out, banner() + report("game.prg", static_cast<long long>(r.prg_size)) +
-                              report("game.chr", static_cast<long long>(r.chr_size)) +
-                              created("game.NES"));
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(read_file("game.NES") == game_nes(0, r.prg_size, r.chr_size));
-  }
-}
-
-TEST_F(conversion, empty_data_files_are_measured_at_zero_and_not_copied) {
-  struct row {
-    std::size_t prg_size;
-    std::size_t chr_size;
-    std::string expected_reports;
-  };
-  const std::vector<row> rows = {
-      {100, 0, report("game.prg", 100)},
-      {0, 100, report("game.chr", 100)},
-      {0, 0, ""},
-  };
-  for (const row& r : rows) {
-    cartridge("x", r.prg_size, r.chr_size);
-    const run_result result = run({"game", "0"});
-    EXPECT_EQ(result.out, banner() + r.expected_reports + created("game.NES"));
+    std::string reports;
+    if (r.prg_size != 0) {
+      reports += report("game.prg", static_cast<long long>(r.prg_size));
+    }
+    if (r.chr_size != 0) {
+      reports += report("game.chr", static_cast<long long>(r.chr_size));
+    }
+    EXPECT_EQ(result.out, banner() + reports + created("game.NES"));
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(read_file("game.NES") == game_nes(0, r.prg_size, r.chr_size));
   }
