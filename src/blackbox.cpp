@@ -53,7 +53,7 @@ bool windows_build() {
   if (options.file_size_limit >= 0) {
     const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                        static_cast<rlim_t>(options.file_size_limit)};
-    if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
       _exit(127);
     }
   }
@@ -86,7 +86,8 @@ void blackbox::TearDown() {
   fs::remove_all(root_, ignored);
 }
 
-run_result blackbox::run(const std::vector<std::string>& args, const run_options& options) const {
+blackbox::started blackbox::start(const std::vector<std::string>& args,
+                                  const run_options& options) const {
   std::vector<std::string> words = launcher();
   words.push_back(fs::absolute(binary()).string());
   words.insert(words.end(), args.begin(), args.end());
@@ -107,29 +108,37 @@ run_result blackbox::run(const std::vector<std::string>& args, const run_options
   }
   int in_fds[2] = {-1, -1};
   EXPECT_EQ(pipe(in_fds), 0);
-  const std::string err_path = root_ + "/stderr";
   const pid_t child = fork();
   if (child == 0) {
-    start_child(work_, err_path, in_fds[0], out_fd, options, argv.data());
+    start_child(work_, root_ + "/stderr", in_fds[0], out_fd, options, argv.data());
   }
   close(in_fds[0]);
   close(in_fds[1]);
   close(out_fd);
+  return {child, pipe_fds[0]};
+}
+
+run_result blackbox::finish(const started& process) const {
   run_result result;
-  if (options.stdout_path.empty()) {
+  if (process.out_fd >= 0) {
     char chunk[4096];
     ssize_t got = 0;
-    while ((got = read(pipe_fds[0], chunk, sizeof chunk)) > 0) {
+    while ((got = read(process.out_fd, chunk, sizeof chunk)) > 0) {
       result.out.append(chunk, static_cast<std::size_t>(got));
     }
-    close(pipe_fds[0]);
+    close(process.out_fd);
   }
   int wait_status = 0;
-  EXPECT_EQ(waitpid(child, &wait_status, 0), child);
+  EXPECT_EQ(waitpid(process.pid, &wait_status, 0), process.pid);
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  std::ifstream err(err_path, std::ios::binary);
+  result.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
+  std::ifstream err(root_ + "/stderr", std::ios::binary);
   result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
   return result;
+}
+
+run_result blackbox::run(const std::vector<std::string>& args, const run_options& options) const {
+  return finish(start(args, options));
 }
 
 std::string blackbox::path(std::string_view name) const {

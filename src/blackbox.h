@@ -9,6 +9,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -18,8 +19,9 @@
 namespace trellim::testing {
 
 struct run_options {
-  // When not negative, the converter runs with this file-size limit in bytes
-  // and with SIGXFSZ ignored, so that its writes past the limit come up short.
+  // When not negative, the converter runs with this file-size limit in bytes.
+  // SIGXFSZ keeps its default action, which ends a process that writes past
+  // the limit, unless the converter takes care of it.
   long long file_size_limit = -1;
   // When not negative, the converter runs with this umask.
   int umask = -1;
@@ -34,6 +36,7 @@ struct run_result {
   std::string out;  // standard output, as written
   std::string err;  // standard error
   int status = -1;  // exit status; -1 when the process did not exit normally
+  int signal = 0;   // the signal that ended the process, if one did
 };
 
 class blackbox : public ::testing::Test {
@@ -44,6 +47,15 @@ class blackbox : public ::testing::Test {
   // Runs the converter with `args` in the test's folder.
   [[nodiscard]] run_result run(const std::vector<std::string>& args,
                                const run_options& options = {}) const;
+
+  // The same in two steps, for a test that acts while the converter runs.
+  struct started {
+    pid_t pid;
+    int out_fd;  // standard output's pipe, or -1
+  };
+  [[nodiscard]] started start(const std::vector<std::string>& args,
+                              const run_options& options = {}) const;
+  [[nodiscard]] run_result finish(const started& process) const;
 
   // Files in the test's folder, by name relative to it.
   [[nodiscard]] std::string path(std::string_view name) const;

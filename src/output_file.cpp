@@ -11,6 +11,7 @@ output_file::~output_file() {
   if (!temp_name_.empty() && !committed_) {
     (void)platform::remove_file(temp_name_.c_str());
   }
+  platform::release_temporary_file();
 }
 
 bool output_file::create_beside(const std::string& target) {
@@ -24,6 +25,7 @@ bool output_file::create_beside(const std::string& target) {
     stream_ = platform::create_new_file(name.c_str(), exists);
     if (stream_ != nullptr) {
       temp_name_ = std::move(name);
+      platform::guard_temporary_file(temp_name_.c_str());
       return true;
     }
     if (!exists) {
@@ -41,6 +43,9 @@ bool output_file::close() {
 
 bool output_file::commit(const std::string& target) {
   committed_ = platform::replace_file(temp_name_.c_str(), target.c_str());
+  if (committed_) {
+    platform::release_temporary_file();
+  }
   return committed_;
 }
 

@@ -36,6 +36,15 @@ namespace trellim::platform {
 // The number of this process, to tell its temporary files from others'.
 [[nodiscard]] unsigned long process_id();
 
+// Guards the temporary output `name` until release_temporary_file(): if the
+// process is interrupted or told to end, the file is removed before the
+// process ends as the signal says; a write past the process's file-size limit
+// fails and is reported instead of ending the process. One file at a time;
+// `name` must stay valid while it is guarded. (POSIX only: on Windows an open
+// file cannot be removed, and this does nothing.)
+void guard_temporary_file(const char* name);
+void release_temporary_file();
+
 // Removes the file `name`. Returns false when it cannot be removed.
 [[nodiscard]] bool remove_file(const char* name);
 

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +14,25 @@
 static_assert(sizeof(off_t) == 8, "64-bit file positions are required");
 
 namespace trellim::platform {
+
+namespace {
+
+// The temporary file to remove when a signal ends the process.
+std::atomic<const char*> guarded_name{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+// Removes the guarded file, then ends the process as the signal would have:
+// the handler was installed with SA_RESETHAND, so raising the signal again
+// takes its default action.
+extern "C" void remove_guarded_file(int signal_number) {
+  const char* name = guarded_name.load();
+  if (name != nullptr) {
+    (void)unlink(name);
+  }
+  (void)raise(signal_number);
+}
+
+}  // namespace
 
 std::FILE* open_for_reading(const char* name) {
   std::FILE* stream = std::fopen(name, "rb");
@@ -67,6 +88,26 @@ std::string::size_type folder_length(const std::string& name) {
 
 unsigned long process_id() {
   return static_cast<unsigned long>(getpid());
+}
+
+void guard_temporary_file(const char* name) {
+  guarded_name.store(name);
+  struct sigaction action {};
+  action.sa_handler = remove_guarded_file;
+  action.sa_flags = SA_RESETHAND;
+  (void)sigemptyset(&action.sa_mask);
+  for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    struct sigaction previous {};
+    // A signal that the caller of the program ignores stays ignored.
+    if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+      (void)sigaction(signal_number, &action, nullptr);
+    }
+  }
+  (void)std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void release_temporary_file() {
+  guarded_name.store(nullptr);
 }
 
 bool remove_file(const char* name) {

@@ -96,6 +96,10 @@ unsigned long process_id() {
   return static_cast<unsigned long>(_getpid());
 }
 
+void guard_temporary_file(const char* /*name*/) {}
+
+void release_temporary_file() {}
+
 bool remove_file(const char* name) {
   return DeleteFileW(wide_name(name).c_str()) != 0;
 }

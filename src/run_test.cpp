@@ -1,12 +1,18 @@
 // Black-box tests of a cartridge conversion: the built converter runs in a
 // fresh folder, and its standard output, exit status and output file are
 // compared byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "blackbox.h"
@@ -371,6 +377,36 @@ TEST_F(conversion, the_output_gets_the_permissions_of_a_new_file) {
     ASSERT_EQ(run({"game", "0"}, options).status, 0);
     const auto perms = std::filesystem::status(path("game.NES")).permissions();
     EXPECT_EQ(static_cast<int>(perms), 0666 & ~mask) << std::oct << mask;
+  }
+}
+
+TEST_F(conversion, an_interrupted_run_leaves_the_earlier_output_and_no_temporary_file) {
+  if (windows()) {
+    GTEST_SKIP() << "POSIX signals";
+  }
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(signal_number);
+    clear_folder();
+    write_file("game.prm", "xDT");
+    write_file("game.NES", "earlier output");
+    // A disk file that is a named pipe holds the converter in the middle of
+    // its copy for as long as the test wants.
+    ASSERT_EQ(mkfifo(path("game.dka").c_str(), 0600), 0);
+    const started process = start({"game", "0"});
+    const int pipe_fd = open(path("game.dka").c_str(), O_WRONLY);  // waits for the converter
+    ASSERT_GE(pipe_fd, 0);
+    ASSERT_EQ(write(pipe_fd, "data", 4), 4);
+    // The temporary output appears once the copy has begun.
+    for (int wait = 0; wait < 1000 && folder_contents().size() < 4; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(folder_contents().size(), 4U);
+    ASSERT_EQ(kill(process.pid, signal_number), 0);
+    const run_result result = finish(process);
+    close(pipe_fd);
+    EXPECT_EQ(result.signal, signal_number);
+    EXPECT_EQ(read_file("game.NES"), "earlier output");
+    EXPECT_EQ(folder_contents(), (names{"game.NES", "game.dka", "game.prm"}));
   }
 }
 
