@@ -6,11 +6,9 @@
 namespace trellim {
 
 void find_disk_files(const file_set_names& names, disk_files& disks, ines_header& nes_header) {
-  disks.disk_count = 0;
   for (std::size_t i = 0; i < disks.stream.size(); ++i) {
     disks.stream[i] = open_input(names.disk[i]);
     if (disks.stream[i]) {
-      ++disks.disk_count;
       nes_header.add_disk_file();
     }
   }

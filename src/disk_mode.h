@@ -11,9 +11,11 @@
 
 namespace trellim {
 
+// The disk streams A to D, each empty when that file could not be opened.
+// They alone say which disk files were found, so there is no separate count
+// to keep in step with them.
 struct disk_files {
-  int disk_count = 0;                // disk files that could be opened
-  std::array<input_file, 4> stream;  // A to D; empty when not opened
+  std::array<input_file, 4> stream;
 };
 
 // Tries the disk files in the order A to D. Each one that opens is kept and
