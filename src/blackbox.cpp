@@ -78,6 +78,7 @@ void blackbox::SetUp() {
 void blackbox::TearDown() {
   std::error_code ignored;
   // Folders a test made unwritable must be opened again to be removed.
+  fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
   for (const auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
     if (entry.is_directory(ignored)) {
       fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
