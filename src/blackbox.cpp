@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -41,9 +43,20 @@ bool windows_build() {
 // Standard input is an empty pipe: the converter reads none.
 [[noreturn]] void start_child(const std::string& work, const std::string& err_path, int in_fd,
                               int out_fd, const run_options& options, char* const* argv) {
-  const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (err_fd < 0 || dup2(in_fd, STDIN_FILENO) < 0 || dup2(out_fd, STDOUT_FILENO) < 0 ||
       dup2(err_fd, STDERR_FILENO) < 0 || chdir(work.c_str()) != 0) {
+    _exit(127);
+  }
+  if (options.close_stdin) {
+    close(STDIN_FILENO);
+  }
+  if (options.close_stdout) {
+    close(STDOUT_FILENO);
+  }
+  // A signal that dumps core must not leave a core file among the test's files.
+  const rlimit no_core{0, 0};
+  if (setrlimit(RLIMIT_CORE, &no_core) != 0) {
     _exit(127);
   }
   if (options.umask >= 0) {
@@ -59,6 +72,8 @@ bool windows_build() {
   if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
     _exit(127);
   }
+  // The alarm outlives exec.
+  alarm(options.time_limit);
   // The launcher, when there is one, is looked up on the search path.
   execvp(argv[0], argv);
   _exit(127);
@@ -89,7 +104,20 @@ void blackbox::TearDown() {
 blackbox::started blackbox::start(const std::vector<std::string>& args,
                                   const run_options& options) const {
   std::vector<std::string> words = launcher();
-  words.push_back(fs::absolute(binary()).string());
+  std::string converter = fs::absolute(binary()).string();
+  if (options.unprivileged && geteuid() == 0) {
+    // The checkout may lie in a folder that only root may enter; a copy in
+    // the test's folder can be reached by anyone allowed into that folder.
+    const std::string copy = root_ + "/trellim";
+    std::error_code error;
+    fs::copy_file(converter, copy, fs::copy_options::overwrite_existing, error);
+    EXPECT_FALSE(error) << error.message();
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(root_, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    converter = copy;
+  }
+  words.push_back(converter);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
@@ -100,14 +128,22 @@ blackbox::started blackbox::start(const std::vector<std::string>& args,
   int pipe_fds[2] = {-1, -1};
   int out_fd = -1;
   if (options.stdout_path.empty()) {
-    EXPECT_EQ(pipe(pipe_fds), 0);
+    EXPECT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
     out_fd = pipe_fds[1];
+    if (options.stdout_pipe_size > 0) {
+      EXPECT_EQ(fcntl(out_fd, F_SETPIPE_SZ, options.stdout_pipe_size), options.stdout_pipe_size);
+    }
+    if (options.stdout_pipe_full) {
+      const std::string filling(static_cast<std::size_t>(fcntl(out_fd, F_GETPIPE_SZ)), '-');
+      EXPECT_EQ(write(out_fd, filling.data(), filling.size()),
+                static_cast<ssize_t>(filling.size()));
+    }
   } else {
-    out_fd = open(options.stdout_path.c_str(), O_WRONLY);
+    out_fd = open(options.stdout_path.c_str(), O_WRONLY | O_CLOEXEC);
     EXPECT_GE(out_fd, 0);
   }
   int in_fds[2] = {-1, -1};
-  EXPECT_EQ(pipe(in_fds), 0);
+  EXPECT_EQ(pipe2(in_fds, O_CLOEXEC), 0);
   const pid_t child = fork();
   if (child == 0) {
     start_child(work_, root_ + "/stderr", in_fds[0], out_fd, options, argv.data());
@@ -153,6 +189,35 @@ void blackbox::write_file(std::string_view name, std::string_view bytes) const {
 
 void blackbox::make_folder(std::string_view name) const {
   ASSERT_TRUE(fs::create_directories(path(name))) << name;
+}
+
+std::string blackbox::make_long_folder(std::size_t length) const {
+  std::string folder;
+  while (folder.size() < length) {
+    const std::size_t part = std::min<std::size_t>(200, length - folder.size());
+    folder += std::string(part, static_cast<char>('a' + folder.size() % 26));
+    if (folder.size() < length) {
+      folder += '/';
+    }
+  }
+  make_folder(folder);
+  return folder;
+}
+
+bool blackbox::wait_for_temporary_file() const {
+  for (int wait = 0; wait < 10000; ++wait) {
+    // The converter changes the folder meanwhile; a listing that fails is
+    // simply taken again.
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(work_, error), end; !error && entry != end;
+         entry.increment(error)) {
+      if (entry->path().filename().string().rfind(".trellim-", 0) == 0) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 std::string blackbox::read_file(std::string_view name) const {
@@ -225,7 +290,7 @@ std::string not_created(std::string_view nes) {
 std::string prm_not_found(std::string_view name) {
   return text(" file:" + std::string(name) + " not found \n\n <BR> \n\n");
 }
-std::string prg_not_found(std::string_view name) {
+std::string not_found(std::string_view name) {
   return text("file:" + std::string(name) + " not found \n\n <BR> \n\n");
 }
 std::string chr_not_found(std::string_view name) {
@@ -233,6 +298,15 @@ std::string chr_not_found(std::string_view name) {
 }
 std::string too_large(std::string_view name) {
   return text("file:" + std::string(name) + " too large \n\n <BR> \n\n");
+}
+std::string cannot_be_read(std::string_view name) {
+  return text("file:" + std::string(name) + " cannot be read \n\n <BR> \n\n");
+}
+std::string is_empty(std::string_view name) {
+  return text("file:" + std::string(name) + " is empty \n\n <BR> \n\n");
+}
+std::string map_no_out_of_range(std::string_view map_no) {
+  return text("map-no:" + std::string(map_no) + " not a number from 0 to 255 \n\n <BR> \n\n");
 }
 std::string cannot_be_created(std::string_view name) {
   return text("file:" + std::string(name) + " cannot be created \n\n <BR> \n\n");

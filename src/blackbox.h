@@ -27,9 +27,23 @@ struct run_options {
   int umask = -1;
   // Standard output goes to this file instead of being captured.
   std::string stdout_path;
+  // The captured standard output's pipe holds this many bytes (at least a
+  // page) instead of the system's default.
+  int stdout_pipe_size = 0;
+  // The pipe is filled before the converter starts, so that the converter is
+  // held at the first write that reaches it until the test reads.
+  bool stdout_pipe_full = false;
+  // The converter starts with standard input or output closed.
+  bool close_stdin = false;
+  bool close_stdout = false;
   // When the tests run as root, the converter runs as the user "nobody"
-  // (65534), so that file permissions bind it.
+  // (65534), so that file permissions bind it. It then runs from a copy in
+  // the test's own folder, which that user can reach wherever the checkout
+  // lives.
   bool unprivileged = false;
+  // The converter is ended by SIGALRM when it runs longer than this many
+  // seconds, so that a hang fails its test instead of holding the suite.
+  unsigned time_limit = 60;
 };
 
 struct run_result {
@@ -55,12 +69,18 @@ class blackbox : public ::testing::Test {
   };
   [[nodiscard]] started start(const std::vector<std::string>& args,
                               const run_options& options = {}) const;
+  // Waits up to ten seconds for a temporary output to appear anywhere in the
+  // test's folder; returns whether one did.
+  [[nodiscard]] bool wait_for_temporary_file() const;
   [[nodiscard]] run_result finish(const started& process) const;
 
   // Files in the test's folder, by name relative to it.
   [[nodiscard]] std::string path(std::string_view name) const;
   void write_file(std::string_view name, std::string_view bytes) const;
   void make_folder(std::string_view name) const;
+  // Makes nested folders whose path, relative to the test's folder, is
+  // `length` bytes long, and returns that path.
+  [[nodiscard]] std::string make_long_folder(std::size_t length) const;
   // Empties the test's folder.
   void clear_folder() const;
   [[nodiscard]] std::string read_file(std::string_view name) const;
@@ -90,9 +110,13 @@ std::string report(std::string_view name, long long get_len);
 std::string created(std::string_view nes);
 std::string not_created(std::string_view nes);
 std::string prm_not_found(std::string_view name);
-std::string prg_not_found(std::string_view name);
+// "file:NAME not found": a program-data file, or no disk file at all.
+std::string not_found(std::string_view name);
 std::string chr_not_found(std::string_view name);
 std::string too_large(std::string_view name);
+std::string cannot_be_read(std::string_view name);
+std::string is_empty(std::string_view name);
+std::string map_no_out_of_range(std::string_view map_no);
 std::string cannot_be_created(std::string_view name);
 std::string write_error();
 std::string read_error();

@@ -3,15 +3,30 @@
 #include <cstddef>
 #include <utility>
 
+#include "messages.h"
+
 namespace trellim {
 
-void find_disk_files(const file_set_names& names, disk_files& disks, ines_header& nes_header) {
+bool find_disk_files(const file_set_names& names, disk_files& disks, ines_header& nes_header) {
+  bool any_found = false;
   for (std::size_t i = 0; i < disks.stream.size(); ++i) {
-    disks.stream[i] = open_input(names.disk[i]);
-    if (disks.stream[i]) {
+    opened_input disk = open_input(names.disk[i]);
+    if (disk.status == platform::open_status::cannot_be_read) {
+      // Passing over it would move the later files up and give the image a
+      // wrong layout.
+      messages::print(messages::cannot_be_read, names.disk[i]);
+      return false;
+    }
+    if (disk.status == platform::open_status::opened) {
+      disks.stream[i] = std::move(disk.file);
       nes_header.add_disk_file();
+      any_found = true;
     }
   }
+  if (!any_found) {
+    messages::print(messages::not_found, names.disk[0]);
+  }
+  return any_found;
 }
 
 bool copy_disk_files(const file_set_names& names, disk_files& disks, std::FILE* output) {

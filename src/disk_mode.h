@@ -19,9 +19,12 @@ struct disk_files {
 };
 
 // Tries the disk files in the order A to D. Each one that opens is kept and
-// counts 4 in header byte 4, whatever its size; one that cannot be opened is
-// passed over without a message.
-void find_disk_files(const file_set_names& names, disk_files& disks, ines_header& nes_header);
+// counts 4 in header byte 4, whatever its size; one that does not exist is
+// passed over without a message. Returns false, after printing why, when the
+// run cannot go on: a disk file is there but cannot be read, or none of the
+// four exists.
+[[nodiscard]] bool find_disk_files(const file_set_names& names, disk_files& disks,
+                                   ines_header& nes_header);
 
 // Copies every disk file that was found, in the order A to D, each with its
 // report line, and closes it. Returns false if any copy failed.

@@ -114,29 +114,38 @@ TEST_F(disk_mode, special_disk_files) {
   }
 }
 
-TEST_F(disk_mode, no_disk_file_at_all_still_creates_the_output) {
+TEST_F(disk_mode, a_set_without_any_disk_file_ends_the_run) {
   struct row {
+    const char* what;
     std::string prm;
     bool with_chr;
-    std::string expected_out;
-    std::string expected_nes;
+    bool folder_as_dka;
   };
+  // The character data is not looked for once no disk file was found, so it
+  // is neither copied nor reported missing.
   const std::vector<row> rows = {
-      {"xDT", false, "", header(0, 0, 0, 0)},
-      {"xD", true, report("game.chr", 100), header(0, 0, 0, 0) + data(100, 2)},
-      {"xD", false, chr_not_found("game.chr"), header(0, 0, 0, 0)},
+      {"no character data looked for", "xDT", false, false},
+      {"character data there", "xD", true, false},
+      {"character data missing", "xD", false, false},
+      {"a folder where disk file A should be", "xDT", false, true},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(r.prm);
+    SCOPED_TRACE(r.what);
     clear_folder();
     write_file("game.prm", r.prm);
+    write_file("game.NES", "earlier output");
     if (r.with_chr) {
       write_file("game.chr", data(100, 2));
     }
+    if (r.folder_as_dka) {
+      make_folder("game.dka");
+    }
+    const names before = folder_contents();
     const run_result result = run({"game", "0"});
-    EXPECT_EQ(result.out, banner() + r.expected_out + created("game.NES"));
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(read_file("game.NES") == r.expected_nes);
+    EXPECT_EQ(result.out, banner() + not_found("game.dka"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file("game.NES"), "earlier output");
+    EXPECT_EQ(folder_contents(), before);
   }
 }
 
@@ -161,7 +170,8 @@ TEST_F(disk_mode, write_errors_in_disk_blocks_keep_the_earlier_output) {
   run_options options;
   options.file_size_limit = 5000;
   const run_result result = run({"game", "0"}, options);
-  EXPECT_EQ(result.out, banner() + report("game.dka", 2097152) + write_error() +
+  // The copy of A stops at its first short write, after 1 MiB was read.
+  EXPECT_EQ(result.out, banner() + report("game.dka", 1048576) + write_error() +
                             report("game.dkb", 100) + write_error() + not_created("game.NES"));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(read_file("game.NES"), "earlier output");

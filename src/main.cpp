@@ -1,12 +1,15 @@
-#include <cstdio>
-
+#include "platform.h"
 #include "run.h"
 
 int main(int argc, char** argv) {
+  bool output_was_open = true;
+  if (!trellim::platform::hold_standard_streams(output_was_open)) {
+    return 1;
+  }
   int status = trellim::run(argc, argv);
   // Every message is on standard output; if it could not be delivered, the
   // run cannot claim success.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+  if (!trellim::platform::finish_standard_output() || !output_was_open) {
     status = 1;
   }
   return status;

@@ -27,25 +27,33 @@ parameter_line read_prm_line(std::FILE* prm_file) {
   return {bytes, count};
 }
 
-std::int32_t parse_map_no(const char* text) {
+std::optional<std::uint8_t> parse_map_no(std::string_view text) {
   const auto is_space = [](char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
   };
-  while (is_space(*text)) {
-    ++text;
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0;
+  while (i < text.size() && is_space(text[i])) {
+    ++i;
   }
-  const bool negative = *text == '-';
-  if (*text == '-' || *text == '+') {
-    ++text;
+  if (i < text.size() && text[i] == '+') {
+    ++i;
   }
-  std::uint32_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    value = value * 10U + static_cast<std::uint32_t>(*text - '0');
+  const std::size_t digits_start = i;
+  // The value stops growing once it is past 255, so no number of digits can
+  // overflow it.
+  unsigned value = 0;
+  for (; i < text.size() && is_digit(text[i]); ++i) {
+    value = value > 255 ? value : value * 10 + static_cast<unsigned>(text[i] - '0');
   }
-  if (negative) {
-    value = 0U - value;
+  const bool has_digits = i > digits_start;
+  while (i < text.size() && is_space(text[i])) {
+    ++i;
   }
-  return static_cast<std::int32_t>(value);
+  if (!has_digits || i != text.size() || value > 255) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(value);
 }
 
 void ines_header::set_magic() {
@@ -55,7 +63,7 @@ void ines_header::set_magic() {
   bytes_[3] = 0x1A;
 }
 
-void ines_header::apply_prm_line(const parameter_line& prm_line, std::int32_t map_no) {
+void ines_header::apply_prm_line(const parameter_line& prm_line, std::uint8_t map_no) {
   const char flag = prm_line.at(0);
   if (flag == 'H') {
     bytes_[6] |= 0x01;
@@ -66,12 +74,10 @@ void ines_header::apply_prm_line(const parameter_line& prm_line, std::int32_t ma
   if (prm_line.at(14) == 'E') {
     bytes_[6] |= 0x02;
   }
-  // Division truncates toward zero and the remainder takes the sign of
-  // map_no, so a negative number still yields defined low bytes.
-  const std::int32_t high_part = (map_no / 16) * 16;
-  const std::int32_t low_part = (map_no % 16) * 16;
-  bytes_[6] |= static_cast<std::uint8_t>(static_cast<std::uint32_t>(low_part) & 0xFFU);
-  bytes_[7] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(high_part) & 0xFFU);
+  // The mapper number's low four bits go into the high four of byte 6, its
+  // high four into the high four of byte 7.
+  bytes_[6] |= static_cast<std::uint8_t>((map_no & 0x0FU) << 4);
+  bytes_[7] = static_cast<std::uint8_t>(map_no & 0xF0U);
 }
 
 void ines_header::set_prg_count(std::int64_t prg_size) {

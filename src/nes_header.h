@@ -7,8 +7,8 @@
 //   4     program-data count: size / 16384, or 4 per disk file in disk mode
 //   5     character-data count: size / 8192
 //   6     bit 0 'H' at position 0, bit 1 'E' at position 14,
-//         bit 3 'M' or 'N' at position 0, bits 4..7 mapper low part
-//   7     bits 4..7 mapper high part
+//         bit 3 'M' or 'N' at position 0, bits 4..7 mapper bits 0..3
+//   7     bits 4..7 mapper bits 4..7
 //   8..15 zero
 #pragma once
 
@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 namespace trellim {
 
@@ -50,11 +52,11 @@ class parameter_line {
 // cannot be read gives an empty line.
 [[nodiscard]] parameter_line read_prm_line(std::FILE* prm_file);
 
-// Parses the mapper number as a signed decimal: leading white space, one
-// optional sign, then digits up to the first non-digit. No digits give 0.
-// Digits accumulate in unsigned 32-bit arithmetic that wraps, and the sign
-// is applied at the end, so every input has a defined result.
-[[nodiscard]] std::int32_t parse_map_no(const char* text);
+// Parses the mapper number: a whole decimal number from 0 to 255, with white
+// space (blank, tab, LF, VT, FF, CR) allowed before and after it, one
+// optional leading '+', and any number of leading zeros. Anything else,
+// a '-', no digits or a value above 255 included, gives nothing.
+[[nodiscard]] std::optional<std::uint8_t> parse_map_no(std::string_view text);
 
 inline constexpr std::size_t nes_header_size = 16;
 inline constexpr std::int64_t prg_unit = 16384;
@@ -72,7 +74,7 @@ class ines_header {
   // Bytes 0 to 3: "NES" and 0x1A.
   void set_magic();
   // Bytes 6 and 7 from the parameter line's letters and the mapper number.
-  void apply_prm_line(const parameter_line& prm_line, std::int32_t map_no);
+  void apply_prm_line(const parameter_line& prm_line, std::uint8_t map_no);
   // Byte 4 from a program-data size below prg_size_limit.
   void set_prg_count(std::int64_t prg_size);
   // Byte 5 from a character-data size below chr_size_limit.

@@ -2,30 +2,39 @@
 // from the command line and the parameter line from the parameter file, and
 // the header built from them. The input's bytes up to its first NUL (at most
 // 64) are the mapper-number text; the rest is the parameter file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "nes_header.h"
 
 namespace {
 
-// The mapper number as 64-bit arithmetic gives it, reduced modulo 2^32.
-std::int32_t reference_map_no(const char* text) {
-  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) {
-    ++text;
+// The mapper number by a second route: trim the white space, drop one '+',
+// require digits only, drop leading zeros and compare what is left as text.
+std::optional<std::uint8_t> reference_map_no(std::string text) {
+  const char* const space = " \t\n\v\f\r";
+  const std::size_t first = text.find_first_not_of(space);
+  if (first == std::string::npos) {
+    return std::nullopt;
   }
-  const bool negative = *text == '-';
-  text += (*text == '-' || *text == '+') ? 1 : 0;
-  std::uint64_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    value = (value * 10 + static_cast<std::uint64_t>(*text - '0')) % 4294967296ULL;
+  text = text.substr(first, text.find_last_not_of(space) - first + 1);
+  if (text[0] == '+') {
+    text.erase(0, 1);
   }
-  const std::uint64_t wrapped = negative ? (4294967296ULL - value) % 4294967296ULL : value;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(wrapped));
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+  if (text.size() > 3 || std::stoi(text) > 255) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(std::stoi(text));
 }
 
 void check(bool condition) {
@@ -45,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* prm_bytes = data + text_size + (nul != nullptr ? 1 : 0);
   const std::size_t prm_size = size - static_cast<std::size_t>(prm_bytes - data);
 
-  const std::int32_t map_no = trellim::parse_map_no(map_text.c_str());
-  check(map_no == reference_map_no(map_text.c_str()));
+  const std::optional<std::uint8_t> parsed = trellim::parse_map_no(map_text);
+  check(parsed == reference_map_no(map_text));
+  const std::uint8_t map_no = parsed.value_or(0);
 
   const trellim::parameter_line prm_line(prm_bytes, prm_size);
   // The line holds at most 63 characters, ends after its first line feed and
@@ -65,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto& bytes = nes_header.bytes();
   check(bytes[0] == 'N' && bytes[1] == 'E' && bytes[2] == 'S' && bytes[3] == 0x1A);
   check((bytes[6] & 0x04) == 0 && (bytes[7] & 0x0F) == 0);
-  check((bytes[6] >> 4) == (static_cast<std::uint32_t>(map_no % 16 * 16) & 0xF0) >> 4);
+  check((bytes[6] >> 4) == (map_no & 0x0F) && (bytes[7] >> 4) == (map_no >> 4));
   for (std::size_t i = 8; i < bytes.size(); ++i) {
     check(bytes[i] == 0);
   }

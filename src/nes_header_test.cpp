@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,38 +13,44 @@ parameter_line line_from(std::string_view bytes) {
   return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
 }
 
-TEST(parse_map_no, reads_decimal_like_the_c_library_but_wraps_instead_of_overflowing) {
+TEST(parse_map_no, takes_a_whole_decimal_number_from_0_to_255) {
   struct row {
-    const char* text;
-    std::int32_t expected;
+    std::string_view text;
+    std::optional<std::uint8_t> expected;  // nothing: refused
   };
+  const std::string forty_digits = "1234567890123456789012345678901234567890";
+  const std::string zeros_then_4 = std::string(100, '0') + "4";
   const row rows[] = {
-      {"4", 4},
       {"0", 0},
+      {"4", 4},
       {"255", 255},
-      {"abc", 0},           // no digits
-      {"", 0},              // nothing at all
-      {" 12x", 12},         // leading blank, trailing text
-      {"\t\n\v\f\r 9", 9},  // every white-space character is skipped
       {"+7", 7},
-      {"-0", 0},
-      {"-1", -1},
-      {"+-3", 0},  // only one sign
-      {"- 3", 0},  // no blank after the sign
-      {"1 2", 1},  // digits end at the first non-digit
-      {"007", 7},  // leading zeros
+      {" 7 ", 7},               // white space before and after
+      {"\t\n\v\f\r 9\r\n", 9},  // every white-space character
+      {"004", 4},               // leading zeros
+      {zeros_then_4, 4},        // however many of them
+      {"000", 0},
+      {"+0255", 255},
+      {"256", std::nullopt},  // above the header's range
+      {"1000", std::nullopt},
+      // Forty digits would overflow any fixed-size integer.
+      {forty_digits, std::nullopt},
+      {"-1", std::nullopt},
+      {"-0", std::nullopt},  // no sign but '+'
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {" ", std::nullopt},
+      {"+", std::nullopt},
+      {"++4", std::nullopt},  // one sign only
+      {"+ 4", std::nullopt},  // no blank after the sign
+      {"12x", std::nullopt},  // trailing text
+      {"1 2", std::nullopt},
+      {"0x10", std::nullopt},
+      {"4.0", std::nullopt},
       {"\xa0"
        "5",
-       0},  // a byte above 127 is not white space
-      {"2147483647", 2147483647},
-      {"2147483648", -2147483647 - 1},  // wraps modulo 2^32
-      {"-2147483648", -2147483647 - 1},
-      {"4294967295", -1},
-      {"4294967296", 0},
-      {"4294967300", 4},
-      // 40 digits: 1234567890 four times, taken modulo 2^32.
-      {"1234567890123456789012345678901234567890", -834729262},
-      {"-1234567890123456789012345678901234567890", 834729262},
+       std::nullopt},                  // a byte above 127 is not white space
+      {"\xef\xbc\x94", std::nullopt},  // a full-width digit
   };
   for (const row& r : rows) {
     EXPECT_EQ(parse_map_no(r.text), r.expected) << '"' << r.text << '"';
@@ -147,7 +154,7 @@ TEST(ines_header, bytes_6_and_7_from_letters_and_mapper_number) {
   const std::string e_at_14 = "..............E";
   struct row {
     std::string prm_text;
-    std::int32_t map_no;
+    std::uint8_t map_no;
     std::uint8_t byte6;
     std::uint8_t byte7;
   };
@@ -166,24 +173,20 @@ TEST(ines_header, bytes_6_and_7_from_letters_and_mapper_number) {
       {".............\nE", 0, 0x00, 0x00},  // past the line feed
       {"HDT", 0, 0x01, 0x00},
       {"N", 1, 0x18, 0x00},
+      {"", 15, 0xF0, 0x00},
       {"", 16, 0x00, 0x10},
+      {"", 66, 0x20, 0x40},
       {"", 255, 0xF0, 0xF0},
-      {"", 256, 0x00, 0x00},  // bits 8 and up are lost
-      {"", 257, 0x10, 0x00},
-      {"", -1, 0xF0, 0x00},
-      {"", -16, 0x00, 0xF0},
-      {"", -17, 0xF0, 0xF0},
-      {"", -2147483647 - 1, 0x00, 0x00},
-      {"", 2147483647, 0xF0, 0xF0},
       {h_e, 34, 0x23, 0x20},
+      {"M.............E", 0xA5, 0x5A, 0xA0},  // flag bits and mapper bits side by side
   };
   for (const row& r : rows) {
     ines_header nes_header;
     nes_header.set_magic();
     nes_header.apply_prm_line(line_from(r.prm_text), r.map_no);
     const auto& bytes = nes_header.bytes();
-    EXPECT_EQ(bytes[6], r.byte6) << '"' << r.prm_text << "\" " << r.map_no;
-    EXPECT_EQ(bytes[7], r.byte7) << '"' << r.prm_text << "\" " << r.map_no;
+    EXPECT_EQ(bytes[6], r.byte6) << '"' << r.prm_text << "\" " << int{r.map_no};
+    EXPECT_EQ(bytes[7], r.byte7) << '"' << r.prm_text << "\" " << int{r.map_no};
   }
 }
 

@@ -9,43 +9,43 @@ output_file::~output_file() {
     (void)std::fclose(stream_);
   }
   if (!temp_name_.empty() && !committed_) {
-    (void)platform::remove_file(temp_name_.c_str());
+    platform::remove_guarded_file(temp_name_.c_str());
   }
-  platform::release_temporary_file();
 }
 
-bool output_file::create_beside(const std::string& target) {
-  const std::string stem = target.substr(0, platform::folder_length(target)) + ".trellim-" +
+bool output_file::create_for(const std::string& name) {
+  const platform::output_place place = platform::find_output(name, target_);
+  if (place == platform::output_place::folder || place == platform::output_place::not_writable) {
+    return false;
+  }
+  const char* const model = place == platform::output_place::writable ? target_.c_str() : nullptr;
+  const std::string stem = target_.substr(0, platform::folder_length(target_)) + ".trellim-" +
                            std::to_string(platform::process_id()) + "-";
   // A name left behind by an earlier process of the same number is passed
   // over, never reused.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = stem + std::to_string(attempt) + ".tmp";
+    temp_name_ = stem + std::to_string(attempt) + ".tmp";
     bool exists = false;
-    stream_ = platform::create_new_file(name.c_str(), exists);
+    stream_ = platform::create_guarded_file(temp_name_.c_str(), model, exists);
     if (stream_ != nullptr) {
-      temp_name_ = std::move(name);
-      platform::guard_temporary_file(temp_name_.c_str());
       return true;
     }
     if (!exists) {
-      return false;
+      break;
     }
   }
+  temp_name_.clear();
   return false;
 }
 
 bool output_file::close() {
   std::FILE* const closing = stream_;
   stream_ = nullptr;
-  return std::fclose(closing) == 0;
+  return platform::close_durably(closing);
 }
 
-bool output_file::commit(const std::string& target) {
-  committed_ = platform::replace_file(temp_name_.c_str(), target.c_str());
-  if (committed_) {
-    platform::release_temporary_file();
-  }
+bool output_file::commit() {
+  committed_ = platform::replace_guarded_file(temp_name_.c_str(), target_.c_str());
   return committed_;
 }
 

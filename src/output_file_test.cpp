@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace trellim {
@@ -54,12 +55,12 @@ TEST_F(output_file_test, commit_replaces_an_earlier_output_in_one_step) {
   write("game.NES", "old contents");
   {
     output_file output;
-    ASSERT_TRUE(output.create_beside(path("game.NES")));
+    ASSERT_TRUE(output.create_for(path("game.NES")));
     ASSERT_EQ(std::fputs("new", output.stream()), 1);
     // Until the commit, the earlier output stands as it was.
     EXPECT_EQ(read("game.NES"), "old contents");
     ASSERT_TRUE(output.close());
-    ASSERT_TRUE(output.commit(path("game.NES")));
+    ASSERT_TRUE(output.commit());
   }
   EXPECT_EQ(read("game.NES"), "new");
   EXPECT_EQ(names(), std::vector<std::string>{"game.NES"});
@@ -69,7 +70,7 @@ TEST_F(output_file_test, an_output_never_committed_leaves_nothing_behind) {
   write("game.NES", "old contents");
   {
     output_file output;
-    ASSERT_TRUE(output.create_beside(path("game.NES")));
+    ASSERT_TRUE(output.create_for(path("game.NES")));
     ASSERT_EQ(std::fputs("partial", output.stream()), 1);
     EXPECT_EQ(names().size(), 2U);
   }
@@ -78,15 +79,23 @@ TEST_F(output_file_test, an_output_never_committed_leaves_nothing_behind) {
 }
 
 TEST_F(output_file_test, a_failed_commit_removes_the_temporary_file) {
-  fs::create_directory(path("game.NES"));
   {
     output_file output;
-    ASSERT_TRUE(output.create_beside(path("game.NES")));
+    ASSERT_TRUE(output.create_for(path("game.NES")));
     ASSERT_TRUE(output.close());
-    EXPECT_FALSE(output.commit(path("game.NES")));
+    // A folder that is not empty appears at the output's name meanwhile.
+    fs::create_directories(path("game.NES/inside"));
+    EXPECT_FALSE(output.commit());
   }
   EXPECT_EQ(names(), std::vector<std::string>{"game.NES"});
-  EXPECT_TRUE(fs::is_directory(path("game.NES")));
+  EXPECT_TRUE(fs::is_directory(path("game.NES/inside")));
+}
+
+TEST_F(output_file_test, refuses_a_folder_and_creates_nothing) {
+  fs::create_directory(path("game.NES"));
+  output_file output;
+  EXPECT_FALSE(output.create_for(path("game.NES")));
+  EXPECT_EQ(names(), std::vector<std::string>{"game.NES"});
 }
 
 TEST_F(output_file_test, never_opens_or_follows_an_existing_name) {
@@ -97,10 +106,10 @@ TEST_F(output_file_test, never_opens_or_follows_an_existing_name) {
   fs::create_symlink(path("target"), path(".trellim-" + std::to_string(getpid()) + "-1.tmp"));
   {
     output_file output;
-    ASSERT_TRUE(output.create_beside(path("game.NES")));
+    ASSERT_TRUE(output.create_for(path("game.NES")));
     ASSERT_EQ(std::fputs("new", output.stream()), 1);
     ASSERT_TRUE(output.close());
-    ASSERT_TRUE(output.commit(path("game.NES")));
+    ASSERT_TRUE(output.commit());
   }
   EXPECT_EQ(read(first_temp_name()), "someone else's");
   EXPECT_EQ(read("target"), "not to be touched");
@@ -109,24 +118,104 @@ TEST_F(output_file_test, never_opens_or_follows_an_existing_name) {
 
 TEST_F(output_file_test, fails_where_no_file_can_be_created) {
   output_file output;
-  EXPECT_FALSE(output.create_beside(path("missing/game.NES")));
+  EXPECT_FALSE(output.create_for(path("missing/game.NES")));
   EXPECT_TRUE(names().empty());
 }
 
 TEST_F(output_file_test, the_finished_file_gets_the_permissions_of_a_new_file) {
   for (const mode_t mask : {022U, 077U, 0U}) {
+    fs::remove(path("game.NES"));
     const mode_t saved = umask(mask);
     {
       output_file output;
-      ASSERT_TRUE(output.create_beside(path("game.NES")));
+      ASSERT_TRUE(output.create_for(path("game.NES")));
       ASSERT_TRUE(output.close());
-      ASSERT_TRUE(output.commit(path("game.NES")));
+      ASSERT_TRUE(output.commit());
     }
     umask(saved);
     struct stat info {};
     ASSERT_EQ(stat(path("game.NES").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777U, 0666U & ~mask) << std::oct << mask;
   }
+}
+
+// Symbolic links are followed to the file they end at, which is replaced in
+// its own folder, and the links stay as they were.
+TEST_F(output_file_test, replaces_the_file_that_symbolic_links_end_at) {
+  struct row {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name, target
+    std::string replaced;                                    // the file written
+  };
+  const std::vector<row> rows = {
+      {"a relative link into another folder", {{"game.NES", "roms/game.nes"}}, "roms/game.nes"},
+      {"an absolute link", {{"game.NES", "ABSOLUTE"}}, "roms/game.nes"},
+      {"a chain of two links",
+       {{"game.NES", "roms/link.nes"}, {"roms/link.nes", "game.nes"}},
+       "roms/game.nes"},
+      {"a link to a file that does not exist yet", {{"game.NES", "roms/new.nes"}}, "roms/new.nes"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fs::remove_all(folder_);
+    fs::create_directories(path("roms"));
+    write("roms/game.nes", "old contents");
+    for (const auto& [name, target] : r.links) {
+      fs::create_symlink(target == "ABSOLUTE" ? path("roms/game.nes") : target, path(name));
+    }
+    {
+      output_file output;
+      ASSERT_TRUE(output.create_for(path("game.NES")));
+      ASSERT_EQ(std::fputs("new", output.stream()), 1);
+      ASSERT_TRUE(output.close());
+      ASSERT_TRUE(output.commit());
+    }
+    EXPECT_EQ(read(r.replaced), "new");
+    for (const auto& link : r.links) {
+      EXPECT_TRUE(fs::is_symlink(path(link.first))) << link.first;
+    }
+    // Nothing else was left in either folder: the links, the folder, the
+    // earlier file and the one written when it is another.
+    const auto entries = std::distance(fs::recursive_directory_iterator(folder_),
+                                       fs::recursive_directory_iterator());
+    EXPECT_EQ(static_cast<std::size_t>(entries),
+              r.links.size() + (r.replaced == "roms/game.nes" ? 2 : 3));
+  }
+}
+
+TEST_F(output_file_test, refuses_a_loop_of_symbolic_links) {
+  fs::create_symlink("b.NES", path("game.NES"));
+  fs::create_symlink("game.NES", path("b.NES"));
+  output_file output;
+  EXPECT_FALSE(output.create_for(path("game.NES")));
+  EXPECT_EQ(names(), (std::vector<std::string>{"b.NES", "game.NES"}));
+}
+
+TEST_F(output_file_test, an_earlier_file_keeps_its_permission_bits_and_owner) {
+  // Bits that the umask would take away are kept too.
+  const mode_t saved = umask(077);
+  for (const mode_t mode : {0600U, 0640U, 0444U, 0755U, 0604U}) {
+    write("game.NES", "old contents");
+    ASSERT_EQ(chmod(path("game.NES").c_str(), mode), 0);
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(path("game.NES").c_str(), 65534, 65534), 0);
+    }
+    {
+      output_file output;
+      ASSERT_TRUE(output.create_for(path("game.NES")));
+      ASSERT_TRUE(output.close());
+      ASSERT_TRUE(output.commit());
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(path("game.NES").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777U, mode) << std::oct << mode;
+    if (geteuid() == 0) {
+      EXPECT_EQ(info.st_uid, 65534U);
+      EXPECT_EQ(info.st_gid, 65534U);
+    }
+    EXPECT_EQ(read("game.NES"), "");
+  }
+  umask(saved);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Windows side of the platform functions (MinGW-w64 and MSVC).
 //
-// Names arrive as the program's arguments do, in the system's code page. They
-// are turned into UTF-16 for the wide file functions, and a name whose full
-// path reaches MAX_PATH gets the "\\?\" prefix, so that long paths work as
-// they do on POSIX instead of failing halfway through a run.
+// Names arrive as the program's arguments do, in the process's code page,
+// which the program's manifest sets to UTF-8 (Windows 10 1903 and later;
+// older systems keep their own code page). They are turned into UTF-16 for
+// the wide file functions, and a name whose full path reaches MAX_PATH gets
+// the "\\?\" prefix, so that long paths work as they do on POSIX instead of
+// failing halfway through a run.
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform.h"
 
@@ -45,14 +48,48 @@ std::wstring wide_name(const char* name) {
   return L"\\\\?\\" + full;
 }
 
-}  // namespace
+// Set when text could not be written to the console.
+bool console_failed = false;
 
-std::FILE* open_for_reading(const char* name) {
-  // The C runtime already refuses a folder; the check keeps the rule visible.
-  if (is_directory(name)) {
+// The console that standard output shows on, or nullptr when standard output
+// is a file or a pipe.
+HANDLE standard_output_console() {
+  const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr ||
+      GetFileType(handle) != FILE_TYPE_CHAR || GetConsoleMode(handle, &mode) == 0) {
     return nullptr;
   }
-  return _wfopen(wide_name(name).c_str(), L"rb");
+  return handle;
+}
+
+}  // namespace
+
+open_status open_for_reading(const char* name, std::FILE*& stream) {
+  stream = nullptr;
+  const std::wstring wide = wide_name(name);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                   error == ERROR_INVALID_NAME
+               ? open_status::not_found
+               : open_status::cannot_be_read;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return open_status::not_found;
+  }
+  stream = _wfopen(wide.c_str(), L"rb");
+  if (stream == nullptr) {
+    return errno == ENOENT ? open_status::not_found : open_status::cannot_be_read;
+  }
+  // Only a file on disk is read: a device or a pipe could hold the run.
+  if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) != FILE_TYPE_DISK) {
+    (void)std::fclose(stream);
+    stream = nullptr;
+    return open_status::cannot_be_read;
+  }
+  return open_status::opened;
 }
 
 std::optional<std::int64_t> stream_size(std::FILE* stream) {
@@ -66,25 +103,17 @@ std::optional<std::int64_t> stream_size(std::FILE* stream) {
   return static_cast<std::int64_t>(size);
 }
 
-bool is_directory(const char* name) {
-  const DWORD attributes = GetFileAttributesW(wide_name(name).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-std::FILE* create_new_file(const char* name, bool& exists) {
-  const int fd =
-      _wopen(wide_name(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-             _S_IREAD | _S_IWRITE);
-  exists = fd < 0 && errno == EEXIST;
-  if (fd < 0) {
-    return nullptr;
+output_place find_output(const std::string& name, std::string& target) {
+  target = name;
+  const DWORD attributes = GetFileAttributesW(wide_name(name.c_str()).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    return output_place::none;
   }
-  std::FILE* stream = _fdopen(fd, "wb");
-  if (stream == nullptr) {
-    (void)_close(fd);
-    (void)remove_file(name);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return output_place::folder;
   }
-  return stream;
+  return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? output_place::not_writable
+                                                     : output_place::writable;
 }
 
 std::string::size_type folder_length(const std::string& name) {
@@ -96,18 +125,80 @@ unsigned long process_id() {
   return static_cast<unsigned long>(_getpid());
 }
 
-void guard_temporary_file(const char* /*name*/) {}
-
-void release_temporary_file() {}
-
-bool remove_file(const char* name) {
-  return DeleteFileW(wide_name(name).c_str()) != 0;
+std::FILE* create_guarded_file(const char* name, const char* /*model*/, bool& exists) {
+  const int fd =
+      _wopen(wide_name(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+             _S_IREAD | _S_IWRITE);
+  exists = fd < 0 && errno == EEXIST;
+  if (fd < 0) {
+    return nullptr;
+  }
+  std::FILE* stream = _fdopen(fd, "wb");
+  if (stream == nullptr) {
+    (void)_close(fd);
+    (void)DeleteFileW(wide_name(name).c_str());
+  }
+  return stream;
 }
 
-bool replace_file(const char* from, const char* to) {
-  // Unlike rename() in the C runtime, this replaces an existing file.
-  return MoveFileExW(wide_name(from).c_str(), wide_name(to).c_str(), MOVEFILE_REPLACE_EXISTING) !=
-         0;
+bool close_durably(std::FILE* stream) {
+  const bool flushed =
+      std::fflush(stream) == 0 &&
+      FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) != 0;
+  return std::fclose(stream) == 0 && flushed;
+}
+
+bool replace_guarded_file(const char* from, const char* to) {
+  // Unlike rename() in the C runtime, this replaces an existing file; with
+  // write-through it returns only once the move is on the disk.
+  return MoveFileExW(wide_name(from).c_str(), wide_name(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void remove_guarded_file(const char* name) {
+  (void)DeleteFileW(wide_name(name).c_str());
+}
+
+bool hold_standard_streams(bool& output_was_open) {
+  // The C runtime keeps numbers 0 to 2 for the standard streams whether or
+  // not they are open, so no file of the run can take them.
+  output_was_open = true;
+  return true;
+}
+
+void write_standard_output(std::string_view text) {
+  static const HANDLE console = standard_output_console();
+  if (console == nullptr) {
+    // Files and pipes get the bytes as they are; the stream in text mode
+    // turns each LF into CR LF. A failure shows in the stream's error flag.
+    (void)std::fwrite(text.data(), 1, text.size(), stdout);
+    return;
+  }
+  // A console shows bytes in its own code page, which is seldom the one the
+  // names came in. Handing it UTF-16 shows every name as it is and leaves the
+  // console's settings alone.
+  (void)std::fflush(stdout);
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  (void)MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), length);
+  std::wstring lines;
+  for (const wchar_t c : wide) {
+    if (c == L'\n') {
+      lines += L'\r';
+    }
+    lines += c;
+  }
+  DWORD written = 0;
+  if (WriteConsoleW(console, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr) ==
+          0 ||
+      written != lines.size()) {
+    console_failed = true;
+  }
+}
+
+bool finish_standard_output() {
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 && !console_failed;
 }
 
 }  // namespace trellim::platform

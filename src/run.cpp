@@ -8,6 +8,7 @@
 
 #include "disk_mode.h"
 #include "file_set.h"
+#include "messages.h"
 #include "nes_header.h"
 #include "output_file.h"
 #include "platform.h"
@@ -20,18 +21,14 @@ namespace {
 constexpr int status_created = 0;
 constexpr int status_failed = 1;
 
-// The texts that end a run; each takes one file name.
-constexpr const char* prm_not_found = " file:%s not found \n\n <BR> \n\n";
-constexpr const char* prg_not_found = "file:%s not found \n\n <BR> \n\n";
-constexpr const char* too_large = "file:%s too large \n\n <BR> \n\n";
-constexpr const char* cannot_be_created = "file:%s cannot be created \n\n <BR> \n\n";
+using platform::open_status;
 
 // Everything one run holds from its start to its end.
 struct run_state {
   explicit run_state(const char* pasofile) : names(pasofile) {}
 
   file_set_names names;
-  std::int32_t map_no = 0;
+  std::uint8_t map_no = 0;
   parameter_line prm_line;
   ines_header nes_header;
   std::int64_t prg_size = 0;
@@ -41,64 +38,107 @@ struct run_state {
   disk_files disks;
 };
 
-void print_with_name(const char* text, const std::string& name) {
-  std::printf(text, name.c_str());
-}
-
-enum class data_file { opened, not_found, too_large };
+enum class data_file { opened, not_found, cannot_be_read, too_large };
 
 // Opens a data file and measures it. A size at or above `limit` cannot be
-// counted in the header, and neither can one that cannot be taken.
+// counted in the header.
 data_file open_data_file(const std::string& name, std::int64_t limit, input_file& file,
                          std::int64_t& size) {
-  file = open_input(name);
-  if (!file) {
-    return data_file::not_found;
+  opened_input input = open_input(name);
+  if (input.status != open_status::opened) {
+    return input.status == open_status::not_found ? data_file::not_found
+                                                  : data_file::cannot_be_read;
   }
-  const std::optional<std::int64_t> measured = measure_file(file.get());
-  if (!measured || *measured >= limit) {
+  const std::optional<std::int64_t> measured = measure_file(input.file.get());
+  if (!measured) {
+    return data_file::cannot_be_read;
+  }
+  if (*measured >= limit) {
     return data_file::too_large;
   }
+  file = std::move(input.file);
   size = *measured;
   return data_file::opened;
 }
 
-// The mode step and the character data: opens and measures the files the set
-// holds and counts them in the header. Returns false after printing the
-// message of a file the run cannot go on without.
+// The mode step in cartridge mode: the program data. Returns false after
+// printing the message that ends the run.
+bool open_prg(run_state& state) {
+  const std::string& prg = state.names.prg;
+  switch (open_data_file(prg, prg_size_limit, state.prg_file, state.prg_size)) {
+    case data_file::not_found:
+      messages::print(messages::not_found, prg);
+      return false;
+    case data_file::cannot_be_read:
+      messages::print(messages::cannot_be_read, prg);
+      return false;
+    case data_file::too_large:
+      messages::print(messages::too_large, prg);
+      return false;
+    case data_file::opened:
+      break;
+  }
+  // A set without program data would make an image with nothing to run.
+  if (state.prg_size == 0) {
+    messages::print(messages::is_empty, prg);
+    return false;
+  }
+  state.nes_header.set_prg_count(state.prg_size);
+  return true;
+}
+
+// The character data, in both modes. Returns false after printing the
+// message that ends the run; a missing file is reported and passed over.
+bool open_chr(run_state& state) {
+  const std::string& chr = state.names.chr;
+  switch (open_data_file(chr, chr_size_limit, state.chr_file, state.chr_size)) {
+    case data_file::not_found:
+      messages::print(messages::chr_not_found, chr);
+      return true;
+    case data_file::cannot_be_read:
+      messages::print(messages::cannot_be_read, chr);
+      return false;
+    case data_file::too_large:
+      messages::print(messages::too_large, chr);
+      return false;
+    case data_file::opened:
+      state.nes_header.set_chr_count(state.chr_size);
+      return true;
+  }
+  return false;
+}
+
+// Opens and measures the files the set holds and counts them in the header.
+// Returns false after printing the message of a file the run cannot go on
+// without.
 bool open_inputs(run_state& state) {
   // The mode step: disk files take the place of the program-data file.
   if (state.prm_line.disk_mode()) {
-    find_disk_files(state.names, state.disks, state.nes_header);
-  } else {
-    switch (open_data_file(state.names.prg, prg_size_limit, state.prg_file, state.prg_size)) {
-      case data_file::not_found:
-        print_with_name(prg_not_found, state.names.prg);
-        return false;
-      case data_file::too_large:
-        print_with_name(too_large, state.names.prg);
-        return false;
-      case data_file::opened:
-        state.nes_header.set_prg_count(state.prg_size);
-        break;
+    if (!find_disk_files(state.names, state.disks, state.nes_header)) {
+      return false;
+    }
+  } else if (!open_prg(state)) {
+    return false;
+  }
+  return !state.prm_line.looks_for_chr() || open_chr(state);
+}
+
+// Reads the parameter line into the run's state. Returns false after
+// printing the message that ends the run.
+bool read_parameter_file(run_state& state) {
+  opened_input prm = open_input(state.names.prm);
+  if (prm.status == open_status::not_found) {
+    messages::print(messages::prm_not_found, state.names.prm);
+    return false;
+  }
+  if (prm.status == open_status::opened) {
+    state.prm_line = read_prm_line(prm.file.get());
+    if (std::ferror(prm.file.get()) == 0) {
+      return true;
     }
   }
-
-  if (state.prm_line.looks_for_chr()) {
-    switch (open_data_file(state.names.chr, chr_size_limit, state.chr_file, state.chr_size)) {
-      case data_file::not_found:
-        std::printf("%s not found \n", state.names.chr.c_str());
-        break;
-      case data_file::too_large:
-        print_with_name(too_large, state.names.chr);
-        return false;
-      case data_file::opened:
-        state.nes_header.set_chr_count(state.chr_size);
-        break;
-    }
-  }
-
-  return true;
+  messages::print(messages::cannot_be_read, state.names.prm);
+  return false;
 }
 
 // Writes the header and every block into a temporary file and moves it onto
@@ -106,15 +146,15 @@ bool open_inputs(run_state& state) {
 int write_output(run_state& state) {
   const std::string& nes = state.names.nes;
   output_file output;
-  // A folder in the way is found before any report line is printed.
-  if (platform::is_directory(nes.c_str()) || !output.create_beside(nes)) {
-    print_with_name(cannot_be_created, nes);
+  // Whatever stands in the way is found before any report line is printed.
+  if (!output.create_for(nes)) {
+    messages::print(messages::cannot_be_created, nes);
     return status_failed;
   }
   const ines_header::bytes_type& header = state.nes_header.bytes();
   bool written = std::fwrite(header.data(), 1, header.size(), output.stream()) == header.size();
   if (!written) {
-    std::fputs("Write Error \n", stdout);
+    messages::print(messages::write_error);
   }
   if (state.prg_size != 0) {
     written =
@@ -125,20 +165,21 @@ int write_output(run_state& state) {
         copy_file_data(std::move(state.chr_file), state.names.chr, output.stream()) && written;
   }
   written = copy_disk_files(state.names, state.disks, output.stream()) && written;
-  // The close writes out what the stream still buffers, so it can fail too.
+  // The close writes out what the stream still buffers, and the flush to
+  // stable storage can fail as well.
   if (!output.close()) {
-    std::fputs("Write Error \n", stdout);
+    messages::print(messages::write_error);
     written = false;
   }
   if (!written) {
-    std::printf("\nFile : %s  not created  \n", nes.c_str());
+    messages::print(messages::not_created, nes);
     return status_failed;
   }
-  if (!output.commit(nes)) {
-    print_with_name(cannot_be_created, nes);
+  if (!output.commit()) {
+    messages::print(messages::cannot_be_created, nes);
     return status_failed;
   }
-  std::printf("\nFile : %s  Created  \n", nes.c_str());
+  messages::print(messages::created, nes);
   return status_created;
 }
 
@@ -146,18 +187,20 @@ int write_output(run_state& state) {
 
 int run(int argc, const char* const* argv) {
   if (argc != 3) {
-    std::fputs(" trellim pasofile map-no \n\n", stdout);
+    messages::print(messages::usage);
     return status_failed;
   }
   run_state state(argv[1]);
-  std::fputs("\nZelvony v1.1b \n\n", stdout);
-  state.map_no = parse_map_no(argv[2]);
+  messages::print(messages::banner);
+  if (const std::optional<std::uint8_t> map_no = parse_map_no(argv[2])) {
+    state.map_no = *map_no;
+  } else {
+    messages::print(messages::map_no_out_of_range, argv[2]);
+    return status_failed;
+  }
   state.nes_header.set_magic();
 
-  if (input_file prm_file = open_input(state.names.prm)) {
-    state.prm_line = read_prm_line(prm_file.get());
-  } else {
-    print_with_name(prm_not_found, state.names.prm);
+  if (!read_parameter_file(state)) {
     return status_failed;
   }
   state.nes_header.apply_prm_line(state.prm_line, state.map_no);

@@ -3,16 +3,19 @@
 // compared byte for byte.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "blackbox.h"
@@ -24,6 +27,18 @@ using names = std::vector<std::string>;
 
 constexpr std::size_t kib = 1024;
 constexpr std::size_t mib = 1024 * kib;
+
+// Leaves a socket file at `name` (a path shorter than a socket address holds).
+void bind_socket(const std::string& name) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(name.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
 
 class conversion : public blackbox {
  protected:
@@ -106,12 +121,9 @@ TEST_F(conversion, missing_inputs) {
       {"no parameter file", {"game.prg", "game.chr"}, prm_not_found("game.prm"), 1},
       {"parameter file is a folder", {"game.prm/", "game.prg"}, prm_not_found("game.prm"), 1},
       // The character-data file is not looked for once the program data is missing.
-      {"no program data", {"game.prm", "game.chr"}, prg_not_found("game.prg"), 1},
-      {"no program data, no character data", {"game.prm"}, prg_not_found("game.prg"), 1},
-      {"program data is a folder",
-       {"game.prm", "game.prg/", "game.chr"},
-       prg_not_found("game.prg"),
-       1},
+      {"no program data", {"game.prm", "game.chr"}, not_found("game.prg"), 1},
+      {"no program data, no character data", {"game.prm"}, not_found("game.prg"), 1},
+      {"program data is a folder", {"game.prm", "game.prg/", "game.chr"}, not_found("game.prg"), 1},
       {"no character data",
        {"game.prm", "game.prg"},
        chr_not_found("game.chr") + report("game.prg", 100) + created("game.NES"),
@@ -192,23 +204,140 @@ TEST_F(conversion, mapper_number_reaches_bytes_6_and_7) {
     std::uint8_t byte7;
   };
   const row rows[] = {
-      {"0", 0x01, 0x00},
-      {"4", 0x41, 0x00},
-      {"16", 0x01, 0x10},
-      {"255", 0xF1, 0xF0},
-      {"256", 0x01, 0x00},
-      {"-1", 0xF1, 0x00},
-      {"abc", 0x01, 0x00},
-      {" 12x", 0xC1, 0x00},
-      {"+7", 0x71, 0x00},
-      {"-0", 0x01, 0x00},
-      {"1234567890123456789012345678901234567890", 0x21, 0xE0},
+      {"0", 0x01, 0x00},  {"4", 0x41, 0x00},   {"16", 0x01, 0x10},  {"255", 0xF1, 0xF0},
+      {"+7", 0x71, 0x00}, {" 7 ", 0x71, 0x00}, {"004", 0x41, 0x00}, {"\t66\n", 0x21, 0x40},
   };
   cartridge("H", 16 * kib, 8 * kib);
   for (const row& r : rows) {
     const run_result result = run({"game", r.map_no});
     EXPECT_EQ(result.status, 0) << r.map_no;
     EXPECT_EQ(read_file("game.NES").substr(0, 16), header(1, 1, r.byte6, r.byte7)) << r.map_no;
+  }
+}
+
+TEST_F(conversion, a_mapper_number_outside_0_to_255_ends_the_run_before_any_file_is_opened) {
+  const std::vector<std::string> bad_numbers = {
+      "abc",
+      "",
+      "256",
+      "-1",
+      "-0",
+      "0x10",
+      " 12x",
+      "4 4",
+      "99999999999",
+      "1234567890123456789012345678901234567890",  // wraps to a small number in 32 bits
+      "4294967300",                                // wraps to 4
+  };
+  for (const std::string& map_no : bad_numbers) {
+    SCOPED_TRACE('"' + map_no + '"');
+    // With a whole set and an earlier output, nothing is written...
+    clear_folder();
+    cartridge("H", 16 * kib, 8 * kib);
+    write_file("game.NES", "earlier output");
+    run_result result = run({"game", map_no});
+    EXPECT_EQ(result.out, banner() + map_no_out_of_range(map_no));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file("game.NES"), "earlier output");
+    EXPECT_EQ(folder_contents(), (names{"game.NES", "game.chr", "game.prg", "game.prm"}));
+    // ...and without a parameter file the number is still what is reported,
+    // because it is checked before the file is looked for.
+    clear_folder();
+    result = run({"game", map_no});
+    EXPECT_EQ(result.out, banner() + map_no_out_of_range(map_no));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(folder_contents(), names{});
+  }
+}
+
+TEST_F(conversion, input_names_in_another_letter_case) {
+  struct row {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // name, contents
+    std::string pasofile;
+    std::string expected_out;  // after the banner
+    std::string output;        // the output's name, or "" for none
+    std::string expected_nes;
+    bool posix_only;  // Windows matches folders and several candidates its own way
+  };
+  const std::string prg = data(100, 1);
+  const std::string chr = data(50, 2);
+  const std::string other = data(100, 3);
+  const std::vector<row> rows = {
+      {"an upper-case set",
+       {{"GAME.PRM", "H"}, {"GAME.PRG", prg}, {"GAME.CHR", chr}},
+       "GAME.PRM",
+       report("GAME.prg", 100) + report("GAME.chr", 50) + created("GAME.NES"),
+       "GAME.NES",
+       header(0, 0, 0x41, 0) + prg + chr,
+       false},
+      // Messages keep the names as built, and the output is named after the
+      // base name as given.
+      {"an upper-case set named in lower case",
+       {{"GAME.PRM", "H"}, {"GAME.PRG", prg}, {"GAME.CHR", chr}},
+       "game",
+       report("game.prg", 100) + report("game.chr", 50) + created("game.NES"),
+       "game.NES",
+       header(0, 0, 0x41, 0) + prg + chr,
+       false},
+      {"a mixed-case set",
+       {{"Game.Prm", "H"}, {"gAME.prg", prg}, {"game.CHR", chr}},
+       "GAME",
+       report("GAME.prg", 100) + report("GAME.chr", 50) + created("GAME.NES"),
+       "GAME.NES",
+       header(0, 0, 0x41, 0) + prg + chr,
+       false},
+      {"an upper-case disk set",
+       {{"DISK.PRM", "HDT"}, {"DISK.DKA", prg}, {"DISK.DKB", other}},
+       "disk.prm",
+       report("disk.dka", 100) + report("disk.dkb", 100) + created("disk.NES"),
+       "disk.NES",
+       header(8, 0, 0x41, 0) + prg + other,
+       false},
+      {"the exact name wins over another case",
+       {{"game.prm", "H"}, {"game.prg", prg}, {"GAME.PRG", other}, {"game.chr", chr}},
+       "game",
+       report("game.prg", 100) + report("game.chr", 50) + created("game.NES"),
+       "game.NES",
+       header(0, 0, 0x41, 0) + prg + chr,
+       false},
+      {"two candidates in other cases",
+       {{"game.prm", "H"}, {"GAME.PRG", prg}, {"Game.prg", other}, {"game.chr", chr}},
+       "game",
+       not_found("game.prg"),
+       "",
+       "",
+       true},
+      {"folders are taken as given",
+       {{"sub/game.prm", "H"}, {"sub/game.prg", prg}},
+       "SUB/game",
+       prm_not_found("SUB/game.prm"),
+       "",
+       "",
+       true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (r.posix_only && windows()) {
+      continue;
+    }
+    clear_folder();
+    for (const auto& [name, contents] : r.files) {
+      const std::string folder = name.substr(0, name.find('/'));
+      if (folder != name && !exists(folder)) {
+        make_folder(folder);
+      }
+      write_file(name, contents);
+    }
+    const names before = folder_contents();
+    const run_result result = run({r.pasofile, "4"});
+    EXPECT_EQ(result.out, banner() + r.expected_out);
+    EXPECT_EQ(result.status, r.output.empty() ? 1 : 0);
+    if (r.output.empty()) {
+      EXPECT_EQ(folder_contents(), before);
+    } else {
+      EXPECT_TRUE(read_file(r.output) == r.expected_nes);
+    }
   }
 }
 
@@ -225,10 +354,8 @@ TEST_F(conversion, sizes_round_down_in_the_header_and_are_copied_whole) {
       {mib, mib},                  // exactly the transfer buffer
       {mib + 1, mib + 1},          // one byte more: copied whole
       {4 * mib - 1, 2 * mib - 1},  // the largest sizes the header can count
-      // An empty file is measured at 0: no report line, nothing copied.
+      // Empty character data is measured at 0: no report line, nothing copied.
       {100, 0},
-      {0, 100},
-      {0, 0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.prg_size) + " and " + std::to_string(r.chr_size));
@@ -247,25 +374,40 @@ TEST_F(conversion, sizes_round_down_in_the_header_and_are_copied_whole) {
   }
 }
 
-TEST_F(conversion, a_size_the_header_cannot_count_ends_the_run_before_any_output) {
+TEST_F(conversion, data_the_header_cannot_describe_ends_the_run_before_any_output) {
   struct row {
     std::size_t prg_size;
     std::size_t chr_size;
-    const char* too_large_file;
+    std::string expected_out;  // after the banner
   };
   const row rows[] = {
-      {4 * mib, 8 * kib, "game.prg"},
-      {5 * mib, 0, "game.prg"},
-      {16 * kib, 2 * mib, "game.chr"},
+      {4 * mib, 8 * kib, too_large("game.prg")},
+      {5 * mib, 0, too_large("game.prg")},
+      {16 * kib, 2 * mib, too_large("game.chr")},
+      // Empty program data is refused where it is measured, before the
+      // character data is looked for.
+      {0, 8 * kib, is_empty("game.prg")},
+      {0, 0, is_empty("game.prg")},
   };
-  write_file("game.NES", "earlier output");
   for (const row& r : rows) {
+    SCOPED_TRACE(r.expected_out);
     cartridge("x", r.prg_size, r.chr_size);
+    write_file("game.NES", "earlier output");
     const run_result result = run({"game", "0"});
-    EXPECT_EQ(result.out, banner() + too_large(r.too_large_file));
+    EXPECT_EQ(result.out, banner() + r.expected_out);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read_file("game.NES"), "earlier output");
   }
+}
+
+TEST_F(conversion, empty_program_data_without_character_data) {
+  // The character-data file is not looked for, so it is not reported missing.
+  write_file("game.prm", "x");
+  write_file("game.prg", "");
+  const run_result result = run({"game", "0"});
+  EXPECT_EQ(result.out, banner() + is_empty("game.prg"));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(folder_contents(), (names{"game.prg", "game.prm"}));
 }
 
 TEST_F(conversion, a_sparse_program_data_file_of_3_gib_is_too_large) {
@@ -279,17 +421,80 @@ TEST_F(conversion, a_sparse_program_data_file_of_3_gib_is_too_large) {
   EXPECT_EQ(folder_contents(), (names{"game.chr", "game.prg", "game.prm"}));
 }
 
-TEST_F(conversion, a_size_that_cannot_be_taken_is_too_large) {
+// Inputs that are there but cannot be read, for each kind of input. The
+// converter runs as an unprivileged user in a folder it may write, so that a
+// run that went on would replace the earlier output; and with a time limit,
+// so that a run that waits on a pipe or reads a device without end fails.
+TEST_F(conversion, inputs_that_are_there_but_cannot_be_read) {
   if (windows()) {
-    GTEST_SKIP() << "needs /proc, which only the POSIX build sees";
+    GTEST_SKIP() << "needs POSIX permissions, named pipes, sockets and devices";
   }
-  // The converter's standard input is an empty pipe, which has no size.
-  write_file("game.prm", "x");
-  std::filesystem::create_symlink("/proc/self/fd/0", path("game.prg"));
-  const run_result result = run({"game", "0"});
-  EXPECT_EQ(result.out, banner() + too_large("game.prg"));
-  EXPECT_EQ(result.status, 1);
-  EXPECT_FALSE(exists("game.NES"));
+  enum class kind { no_permission, named_pipe, dev_zero, socket, pipe_of_the_run };
+  struct row {
+    const char* what;
+    std::string prm;
+    const char* file;  // the input that cannot be read
+    kind made_as;
+  };
+  const std::vector<row> rows = {
+      {"parameter file without permission", "H", "game.prm", kind::no_permission},
+      {"program data without permission", "H", "game.prg", kind::no_permission},
+      {"character data without permission", "H", "game.chr", kind::no_permission},
+      // A, C and D can be read; passing over B would move C and D up.
+      {"disk file B without permission", "HD", "game.dkb", kind::no_permission},
+      {"parameter file is a named pipe", "H", "game.prm", kind::named_pipe},
+      {"program data is a named pipe", "H", "game.prg", kind::named_pipe},
+      {"character data is a named pipe", "H", "game.chr", kind::named_pipe},
+      {"disk file A is a named pipe", "HD", "game.dka", kind::named_pipe},
+      {"program data is a link to /dev/zero", "H", "game.prg", kind::dev_zero},
+      {"disk file A is a link to /dev/zero", "HD", "game.dka", kind::dev_zero},
+      {"character data is a socket", "H", "game.chr", kind::socket},
+      // The converter's standard input, a pipe, whose size cannot be taken.
+      {"program data is a link to a pipe", "H", "game.prg", kind::pipe_of_the_run},
+  };
+  namespace fs = std::filesystem;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    clear_folder();
+    fs::permissions(path(""), fs::perms::all);
+    write_file("game.prm", r.prm);
+    write_file("game.prg", data(100, 1));
+    write_file("game.chr", data(50, 2));
+    for (const char* disk : {"game.dka", "game.dkb", "game.dkc", "game.dkd"}) {
+      write_file(disk, data(30, 3));
+    }
+    write_file("game.NES", "earlier output");
+    const std::string file = path(r.file);
+    if (r.made_as != kind::no_permission) {
+      fs::remove(file);
+    }
+    switch (r.made_as) {
+      case kind::no_permission:
+        fs::permissions(file, fs::perms::none);
+        break;
+      case kind::named_pipe:
+        ASSERT_EQ(mkfifo(file.c_str(), 0666), 0);
+        break;
+      case kind::dev_zero:
+        fs::create_symlink("/dev/zero", file);
+        break;
+      case kind::socket:
+        bind_socket(file);
+        break;
+      case kind::pipe_of_the_run:
+        fs::create_symlink("/proc/self/fd/0", file);
+        break;
+    }
+    const names before = folder_contents();
+    run_options options;
+    options.unprivileged = true;
+    options.time_limit = launched() ? 30 : 1;
+    const run_result result = run({"game", "0"}, options);
+    EXPECT_EQ(result.out, banner() + cannot_be_read(r.file));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file("game.NES"), "earlier output");
+    EXPECT_EQ(folder_contents(), before);
+  }
 }
 
 TEST_F(conversion, names_of_any_length_and_any_bytes) {
@@ -298,12 +503,14 @@ TEST_F(conversion, names_of_any_length_and_any_bytes) {
       std::string(200, 'n'),  // longer than any fixed name buffer
       long_folder + "/game",  // a path of more than 300 bytes
       "with spaces  in it",
+      "per%scent%n%d",                                      // never read as a format
+      "caf\xc3\xa9 \xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0",   // UTF-8: Latin and Japanese
+      "\xd0\xb8\xd0\xb3\xd1\x80\xd0\xb0 \xf0\x9f\x8e\xae",  // Cyrillic, and a character beyond 16
+                                                            // bits
   };
-  // A Windows program gets its arguments in the system's code page, which
-  // cannot hold every byte a POSIX name may carry.
+  // Windows names are UTF-16, so a name that is not UTF-8 has no Windows form.
   if (!windows()) {
-    bases.emplace_back("caf\xc3\xa9 \xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0");  // UTF-8
-    bases.emplace_back("latin1 \xe9");                                       // not UTF-8
+    bases.emplace_back("latin1 \xe9");
   }
   make_folder(long_folder);
   for (const std::string& base : bases) {
@@ -372,6 +579,7 @@ TEST_F(conversion, the_output_gets_the_permissions_of_a_new_file) {
   }
   cartridge("H", 100, 50);
   for (const int mask : {022, 077, 0}) {
+    std::filesystem::remove(path("game.NES"));
     run_options options;
     options.umask = mask;
     ASSERT_EQ(run({"game", "0"}, options).status, 0);
@@ -380,33 +588,218 @@ TEST_F(conversion, the_output_gets_the_permissions_of_a_new_file) {
   }
 }
 
-TEST_F(conversion, an_interrupted_run_leaves_the_earlier_output_and_no_temporary_file) {
+TEST_F(conversion, an_earlier_output_keeps_its_permission_bits_and_owner) {
   if (windows()) {
-    GTEST_SKIP() << "POSIX signals";
+    GTEST_SKIP() << "POSIX permissions and owners";
   }
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(signal_number);
-    clear_folder();
-    write_file("game.prm", "xDT");
+  cartridge("H", 100, 50);
+  for (const mode_t mode : {0600U, 0640U, 0604U}) {
+    SCOPED_TRACE(mode);
     write_file("game.NES", "earlier output");
-    // A disk file that is a named pipe holds the converter in the middle of
-    // its copy for as long as the test wants.
-    ASSERT_EQ(mkfifo(path("game.dka").c_str(), 0600), 0);
-    const started process = start({"game", "0"});
-    const int pipe_fd = open(path("game.dka").c_str(), O_WRONLY);  // waits for the converter
-    ASSERT_GE(pipe_fd, 0);
-    ASSERT_EQ(write(pipe_fd, "data", 4), 4);
-    // The temporary output appears once the copy has begun.
-    for (int wait = 0; wait < 1000 && folder_contents().size() < 4; ++wait) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(chmod(path("game.NES").c_str(), mode), 0);
+    // The superuser may set the owner; the test then runs as one.
+    const bool set_owner = geteuid() == 0;
+    if (set_owner) {
+      ASSERT_EQ(chown(path("game.NES").c_str(), 65534, 65534), 0);
     }
-    EXPECT_EQ(folder_contents().size(), 4U);
-    ASSERT_EQ(kill(process.pid, signal_number), 0);
-    const run_result result = finish(process);
-    close(pipe_fd);
-    EXPECT_EQ(result.signal, signal_number);
-    EXPECT_EQ(read_file("game.NES"), "earlier output");
-    EXPECT_EQ(folder_contents(), (names{"game.NES", "game.dka", "game.prm"}));
+    run_options options;
+    options.umask = 022;
+    ASSERT_EQ(run({"game", "0"}, options).status, 0);
+    struct stat info {};
+    ASSERT_EQ(lstat(path("game.NES").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777U, mode);
+    if (set_owner) {
+      EXPECT_EQ(info.st_uid, 65534U);
+      EXPECT_EQ(info.st_gid, 65534U);
+    }
+    EXPECT_TRUE(read_file("game.NES") == game_nes(1, 100, 50));
+  }
+}
+
+TEST_F(conversion, a_symbolic_link_at_the_output_stays_and_the_file_it_points_to_is_replaced) {
+  if (windows()) {
+    GTEST_SKIP() << "POSIX symbolic links";
+  }
+  cartridge("H", 100, 50);
+  make_folder("roms");
+  write_file("roms/game.nes", "earlier output");
+  std::filesystem::create_symlink("roms/game.nes", path("game.NES"));
+  const run_result result = run({"game", "0"});
+  EXPECT_EQ(result.out,
+            banner() + report("game.prg", 100) + report("game.chr", 50) + created("game.NES"));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(std::filesystem::read_symlink(path("game.NES")), "roms/game.nes");
+  EXPECT_TRUE(read_file("roms/game.nes") == game_nes(1, 100, 50));
+  EXPECT_EQ(folder_contents(),
+            (names{"game.NES", "game.chr", "game.prg", "game.prm", "roms/", "roms/game.nes"}));
+}
+
+// An earlier output that the caller could not write in place is left as it
+// is, and the run says so before any report line. The folder itself may be
+// written by anyone, so only the file's own permissions can stop the run.
+TEST_F(conversion, an_earlier_output_the_caller_may_not_write_is_not_replaced) {
+  struct row {
+    const char* what;
+    mode_t mode;
+    bool owned_by_nobody;  // else by the test's user
+    bool unprivileged;
+    bool needs_superuser;  // to give the file away or to write it regardless
+    bool posix_only;
+    bool replaced;
+  };
+  // On Windows the first row is the read-only attribute.
+  const std::vector<row> rows = {
+      {"read-only, the caller's own", 0444, true, true, false, false, false},
+      {"someone else's, without write permission for others", 0644, false, true, true, true, false},
+      {"read-only, the superuser, who may write it", 0444, false, false, true, true, true},
+      {"the caller's own and writable", 0644, true, true, false, false, true},
+  };
+  const bool superuser = !windows() && geteuid() == 0;
+  namespace fs = std::filesystem;
+  cartridge("H", 100, 50);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    if ((r.needs_superuser && !superuser) || (r.posix_only && windows())) {
+      continue;
+    }
+    fs::permissions(path(""), fs::perms::all);
+    fs::remove(path("game.NES"));
+    write_file("game.NES", "earlier output");
+    if (superuser && r.owned_by_nobody) {
+      ASSERT_EQ(chown(path("game.NES").c_str(), 65534, 65534), 0);
+    }
+    fs::permissions(path("game.NES"), static_cast<fs::perms>(r.mode));
+    const names before = folder_contents();
+    run_options options;
+    options.unprivileged = r.unprivileged && !windows();
+    const run_result result = run({"game", "0"}, options);
+    if (r.replaced) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_TRUE(read_file("game.NES") == game_nes(1, 100, 50));
+      EXPECT_EQ(fs::status(path("game.NES")).permissions(), static_cast<fs::perms>(r.mode));
+    } else {
+      EXPECT_EQ(result.out, banner() + cannot_be_created("game.NES"));
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(read_file("game.NES"), "earlier output");
+      EXPECT_EQ(folder_contents(), before);
+    }
+    fs::permissions(path("game.NES"), fs::perms::owner_all);
+  }
+}
+
+// With standard input and output closed, no file of the run may take their
+// numbers: the report would land inside the image. The names are long so
+// that the report outgrows the output stream's buffer.
+TEST_F(conversion, closed_standard_streams_never_receive_the_image) {
+  if (windows()) {
+    GTEST_SKIP() << "POSIX descriptors";
+  }
+  const std::string base = make_long_folder(4000) + "/game";
+  write_file(base + ".prm", "H");
+  write_file(base + ".prg", data(32 * kib, 1));
+  const std::string image = header(2, 0, 0x41, 0) + data(32 * kib, 1);
+  struct row {
+    bool close_stdin;
+    bool close_stdout;
+    int status;  // a closed standard output fails the run, as any lost message does
+  };
+  const row rows[] = {{true, true, 1}, {false, true, 1}, {true, false, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.close_stdin) + std::to_string(r.close_stdout));
+    write_file(base + ".NES", "earlier output");
+    run_options options;
+    options.close_stdin = r.close_stdin;
+    options.close_stdout = r.close_stdout;
+    const run_result result = run({base, "4"}, options);
+    EXPECT_EQ(result.status, r.status);
+    if (!r.close_stdout) {
+      EXPECT_EQ(result.out, banner() + chr_not_found(base + ".chr") +
+                                report(base + ".prg", 32 * kib) + created(base + ".NES"));
+    }
+    EXPECT_EQ(read_file(base + ".NES").size(), image.size());
+    EXPECT_TRUE(read_file(base + ".NES") == image);
+    EXPECT_EQ(folder_contents().size(), 20U + 3U);  // the folders and the three files
+  }
+}
+
+// Five report lines of 1 KB each outgrow the output stream's buffer of 4 KB,
+// so the converter writes to standard output while its temporary output
+// exists; a pipe of one page lets the test decide when that write gets
+// through.
+class held_run : public conversion {
+ protected:
+  void SetUp() override {
+    conversion::SetUp();
+    if (windows()) {
+      GTEST_SKIP() << "POSIX signals and pipes";
+    }
+    base_ = make_long_folder(1000) + "/game";
+    write_file(base_ + ".prm", "xD");
+    write_file(base_ + ".chr", data(100, 2));
+    for (const char* disk : {".dka", ".dkb", ".dkc", ".dkd"}) {
+      write_file(base_ + disk, data(1000, 10));
+    }
+    write_file(base_ + ".NES", "earlier output");
+    before_ = folder_contents();
+  }
+  // The run ended by `signal_number` (or by `other`, when two were sent at
+  // once and the system took that one first) and left the folder as it was.
+  void expect_ended_cleanly(const run_result& result, int signal_number, int other = 0) const {
+    if (other == 0 || result.signal != other) {
+      EXPECT_EQ(result.signal, signal_number);
+    }
+    EXPECT_EQ(read_file(base_ + ".NES"), "earlier output");
+    EXPECT_EQ(folder_contents(), before_);
+  }
+
+  std::string base_;
+  names before_;
+};
+
+TEST_F(held_run, a_reader_of_standard_output_gone_mid_report) {
+  run_options options;
+  options.stdout_pipe_size = 4096;
+  options.stdout_pipe_full = true;
+  started process = start({base_, "0"}, options);
+  ASSERT_TRUE(wait_for_temporary_file());
+  // The reader takes a little and goes, as `head` does.
+  char taken[100];
+  ASSERT_EQ(read(process.out_fd, taken, sizeof taken), static_cast<ssize_t>(sizeof taken));
+  close(process.out_fd);
+  process.out_fd = -1;
+  expect_ended_cleanly(finish(process), SIGPIPE);
+}
+
+TEST_F(held_run, every_signal_that_ends_the_run_removes_the_temporary_file_first) {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGALRM,
+                              SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                              SIGPWR,  SIGSYS,  SIGTRAP,   SIGABRT};
+  // A launcher such as valgrind keeps real-time signals for itself.
+  if (!launched()) {
+    signals.push_back(SIGRTMIN);
+    signals.push_back(SIGRTMAX);
+  }
+  // Each signal alone, twice in quick succession, and followed by another
+  // ending signal: the second must not cut the removal short.
+  enum class follow_up { none, same_again, another };
+  for (const int signal_number : signals) {
+    for (const follow_up then : {follow_up::none, follow_up::same_again, follow_up::another}) {
+      SCOPED_TRACE(std::to_string(signal_number) + " then " +
+                   std::to_string(static_cast<int>(then)));
+      run_options options;
+      options.stdout_pipe_size = 4096;
+      options.stdout_pipe_full = true;
+      const started process = start({base_, "0"}, options);
+      ASSERT_TRUE(wait_for_temporary_file());
+      const int other = signal_number == SIGTERM ? SIGINT : SIGTERM;
+      ASSERT_EQ(kill(process.pid, signal_number), 0);
+      if (then == follow_up::same_again) {
+        ASSERT_EQ(kill(process.pid, signal_number), 0);
+      } else if (then == follow_up::another) {
+        ASSERT_EQ(kill(process.pid, other), 0);
+      }
+      expect_ended_cleanly(finish(process), signal_number, then == follow_up::another ? other : 0);
+    }
   }
 }
 
@@ -432,16 +825,18 @@ TEST_F(conversion, write_errors_never_end_in_success_and_keep_the_earlier_output
            not_created("game.NES")},
       {"one byte short", "x", 100, 50, 16 + 100 + 49,
        report("game.prg", 100) + report("game.chr", 50) + write_error() + not_created("game.NES")},
-      // A block larger than the buffer is written at once and comes up short;
-      // the stream then refuses the next block as well.
+      // A block larger than the buffer is written at once and comes up short:
+      // the copy stops there, after the bytes read so far; the stream then
+      // refuses the next block as well.
       {"program data cut short", "x", 2 * mib, 50, 1000,
-       report("game.prg", 2 * mib) + write_error() + report("game.chr", 50) + write_error() +
+       report("game.prg", mib) + write_error() + report("game.chr", 50) + write_error() +
            not_created("game.NES")},
       {"character data cut short", "x", 100, 2 * mib - 1, 20000,
-       report("game.prg", 100) + report("game.chr", 2 * mib - 1) + write_error() +
-           not_created("game.NES")},
-      {"header alone, close fails", "x.T", 0, 0, 0, write_error() + not_created("game.NES")},
-      {"header cut short", "x.T", 0, 0, 10, write_error() + not_created("game.NES")},
+       report("game.prg", 100) + report("game.chr", mib) + write_error() + not_created("game.NES")},
+      {"nothing can be written", "x.T", 1, 0, 0,
+       report("game.prg", 1) + write_error() + not_created("game.NES")},
+      {"header cut short", "x.T", 1, 0, 10,
+       report("game.prg", 1) + write_error() + not_created("game.NES")},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -460,6 +855,26 @@ TEST_F(conversion, write_errors_never_end_in_success_and_keep_the_earlier_output
     EXPECT_EQ(read_file("game.NES"), "earlier output");
     EXPECT_EQ(folder_contents(), (names{"game.NES", "game.chr", "game.prg", "game.prm"}));
   }
+}
+
+TEST_F(conversion, a_write_limit_stops_the_copy_of_a_huge_input_at_once) {
+  if (windows()) {
+    GTEST_SKIP() << "needs a POSIX file-size limit";
+  }
+  // 100 GiB of sparse disk file would take minutes to read to its end.
+  write_file("game.prm", "xDT");
+  write_file("game.dka", "");
+  std::filesystem::resize_file(path("game.dka"), 100ULL * 1024 * mib);
+  write_file("game.NES", "earlier output");
+  run_options options;
+  options.file_size_limit = 1000000;
+  options.time_limit = launched() ? 30 : 1;
+  const run_result result = run({"game", "0"}, options);
+  EXPECT_EQ(result.out, banner() + report("game.dka", static_cast<long long>(mib)) + write_error() +
+                            not_created("game.NES"));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(read_file("game.NES"), "earlier output");
+  EXPECT_EQ(folder_contents(), (names{"game.NES", "game.dka", "game.prm"}));
 }
 
 TEST_F(conversion, output_fits_the_file_size_limit_exactly) {

@@ -1,5 +1,6 @@
 #include "transfer.h"
 
+#include "messages.h"
 #include "platform.h"
 
 namespace trellim {
@@ -9,8 +10,12 @@ namespace {
 unsigned char copy_buf[copy_buf_size];
 }  // namespace
 
-input_file open_input(const std::string& name) {
-  return input_file(platform::open_for_reading(name.c_str()));
+opened_input open_input(const std::string& name) {
+  opened_input input;
+  std::FILE* stream = nullptr;
+  input.status = platform::open_for_reading(name.c_str(), stream);
+  input.file.reset(stream);
+  return input;
 }
 
 std::optional<std::int64_t> measure_file(std::FILE* input) {
@@ -25,8 +30,11 @@ bool copy_file_data(input_file input, const std::string& name, std::FILE* output
   for (;;) {
     const std::size_t got = std::fread(copy_buf, 1, copy_buf_size, input.get());
     get_len += static_cast<std::int64_t>(got);
+    // An output that refuses bytes stops the copy: the run has failed, and an
+    // endless or huge input must not keep it reading.
     if (got != 0 && std::fwrite(copy_buf, 1, got, output) != got) {
       write_failed = true;
+      break;
     }
     if (got < copy_buf_size) {
       break;
@@ -34,12 +42,12 @@ bool copy_file_data(input_file input, const std::string& name, std::FILE* output
   }
   const bool read_failed = std::ferror(input.get()) != 0;
   input.reset();
-  std::printf("file : %s   get_len : %lld byte \n", name.c_str(), static_cast<long long>(get_len));
+  messages::print_report(name, get_len);
   if (write_failed) {
-    std::fputs("Write Error \n", stdout);
+    messages::print(messages::write_error);
   }
   if (read_failed) {
-    std::fputs("Read Error \n", stdout);
+    messages::print(messages::read_error);
   }
   return !write_failed && !read_failed;
 }

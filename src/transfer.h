@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform.h"
+
 namespace trellim {
 
 inline constexpr std::size_t copy_buf_size = 1048576;
@@ -19,9 +21,15 @@ struct input_closer {
 };
 using input_file = std::unique_ptr<std::FILE, input_closer>;
 
-// Opens `name` for reading bytes; empty when it cannot be opened or is a
-// folder.
-[[nodiscard]] input_file open_input(const std::string& name);
+// An input as opened: `file` is set when `status` is opened.
+struct opened_input {
+  input_file file;
+  platform::open_status status = platform::open_status::not_found;
+};
+
+// Opens the regular file `name` for reading bytes, or says why it cannot
+// (platform::open_for_reading has the rules).
+[[nodiscard]] opened_input open_input(const std::string& name);
 
 // The size of an open input in bytes, the read position left at the start;
 // nothing when the size cannot be taken.
@@ -29,10 +37,11 @@ using input_file = std::unique_ptr<std::FILE, input_closer>;
 
 // Copies the whole input, from its read position (the start, as opened or
 // measured) to its end, after what `output` already holds, through the
-// transfer buffer, 1,048,576 bytes per read, and closes the input. Prints the
-// report line "file : NAME   get_len : COUNT byte" with the number of bytes
-// read, then "Write Error" if a write came up short and "Read Error" if the
-// input could not be read to its end. Returns true when every byte read was
+// transfer buffer, 1,048,576 bytes per read, and closes the input. A write
+// that comes up short ends the copy. Prints the report line
+// "file : NAME   get_len : COUNT byte" with the number of bytes read, then
+// "Write Error" if a write came up short and "Read Error" if the input could
+// not be read to its end. Returns true when every byte read was
 // written and the input was read to its end.
 [[nodiscard]] bool copy_file_data(input_file input, const std::string& name, std::FILE* output);
 
