@@ -2,8 +2,15 @@
 # converter in fresh temporary folders. The black-box tests take the program
 # under test, an optional launcher (such as wine) and the expected line end
 # from these settings, so the same tests check the Windows build.
+# Without GoogleTest the converter and the example still build; only the
+# tests are left out, and the test preset then finds none and says so.
+find_package(GTest)
+if(NOT GTest_FOUND)
+  message(WARNING "GoogleTest was not found (Debian: apt-get install libgtest-dev): "
+                  "the tests are not built.")
+  return()
+endif()
 enable_testing()
-find_package(GTest REQUIRED)
 include(GoogleTest)
 
 set(TRELLIM_TEST_BINARY "" CACHE FILEPATH
