@@ -9,7 +9,9 @@ import path from 'node:path';
 import { performance } from 'node:perf_hooks';
 import zlib from 'node:zlib';
 
-import { data, launch, makeSet, nativePath, openPage, pagePath } from './tests/browser.mjs';
+import {
+  data, launch, makeSet, nativePath, openPage, pagePath, pickFiles,
+} from './tests/browser.mjs';
 
 const rounds = Number(process.env.ROUNDS ?? 8);
 const median = (values) => {
@@ -50,7 +52,7 @@ for (const [what, pasofile, mapNo, files] of sets) {
     fs.rmSync(output);
   }
   const { context, page: tab } = await openPage(browser);
-  await tab.setInputFiles('#files', Object.keys(files).map((name) => path.join(folder, name)));
+  await pickFiles(tab, Object.keys(files).map((name) => path.join(folder, name)));
   await tab.fill('#map-no', mapNo);
   const inPage = [];
   for (let i = 0; i < rounds; ++i) {

@@ -86,8 +86,12 @@
     report.textContent = '';
   }
 
+  // Reads the picked files. Convert waits until all of them are read; the
+  // count of finished picks on the page's body tells a test the same.
+  let picks = 0;
   async function pick(fileList) {
     const files = Array.from(fileList);
+    convertButton.disabled = true;
     picked = await Promise.all(files.map(async (file) =>
       ({ name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) })));
     setSelect.replaceChildren(...setNames().map((name) => new Option(name, name)));
@@ -95,6 +99,7 @@
     clearResult();
     describeSet();
     updateButton();
+    document.body.dataset.picks = String(++picks);
   }
 
   function convert() {

@@ -90,11 +90,19 @@ export function runNative(folder, pasofile, mapNo, outputName) {
   return { report: result.stdout.toString('utf8'), status: result.status, image };
 }
 
+// Picks `files` (paths) in the page's file input, as a person does, and
+// waits until the page has read them.
+export async function pickFiles(page, files) {
+  const before = Number((await page.getAttribute('body', 'data-picks')) ?? 0);
+  await page.setInputFiles('#files', files);
+  await page.waitForSelector(`body[data-picks="${before + 1}"]`);
+}
+
 // Picks the files of `folder` in the page (`names` of them, or all), chooses
 // the set and the mapper number, presses Convert and takes the download.
 export async function convertInPage(page, folder, { mapNo, set, names } = {}) {
   const picked = (names ?? fs.readdirSync(folder)).map((name) => path.join(folder, name));
-  await page.setInputFiles('#files', picked);
+  await pickFiles(page, picked);
   if (set) {
     await page.selectOption('#set', set);
   }

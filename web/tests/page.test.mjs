@@ -8,7 +8,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  convertInPage, data, launch, makeSet, openPage, outFolder, pagePath, runNative,
+  convertInPage, data, launch, makeSet, openPage, outFolder, pagePath, pickFiles, runNative,
 } from './browser.mjs';
 
 const kib = 1024;
@@ -93,7 +93,7 @@ test('several parameter files: the person chooses the set', async () => {
   });
   const native = runNative(folder, 'two.prm', '2', 'two.NES');
   const { context, page } = await openPage(browser);
-  await page.setInputFiles('#files', fs.readdirSync(folder).map((name) => path.join(folder, name)));
+  await pickFiles(page, fs.readdirSync(folder).map((name) => path.join(folder, name)));
   assert.ok(await page.isVisible('#set'));
   await page.selectOption('#set', 'two.prm');
   assert.equal(await page.textContent('#set-info'), 'Set "two": found .prm .dka .dkb.');
@@ -117,9 +117,7 @@ test('usable by keyboard alone, every control labelled', async () => {
   for (const label of ['Files of one set', 'Mapper number (0 to 255)', 'or a common board:']) {
     assert.equal(await page.getByLabel(label).count(), 1, label);
   }
-  await page.getByLabel('Files of one set').setInputFiles(path.join(folder, 'game.prm'));
-  await page.getByLabel('Files of one set').setInputFiles(
-    ['game.prm', 'game.prg'].map((name) => path.join(folder, name)));
+  await pickFiles(page, ['game.prm', 'game.prg'].map((name) => path.join(folder, name)));
   await page.getByLabel('Mapper number (0 to 255)').focus();
   await page.keyboard.press('Control+A');
   await page.keyboard.type('7');
