@@ -771,13 +771,14 @@ TEST_F(held_run, a_reader_of_standard_output_gone_mid_report) {
 }
 
 TEST_F(held_run, every_signal_that_ends_the_run_removes_the_temporary_file_first) {
-  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGALRM,
-                              SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
-                              SIGPWR,  SIGSYS,  SIGTRAP,   SIGABRT};
-  // A launcher such as valgrind keeps real-time signals for itself.
+  std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
+                              SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR};
+  // A launcher such as valgrind keeps real-time signals, and those that
+  // report a program's own faults, for itself.
   if (!launched()) {
-    signals.push_back(SIGRTMIN);
-    signals.push_back(SIGRTMAX);
+    for (const int signal_number : {SIGSYS, SIGTRAP, SIGABRT, SIGRTMIN, SIGRTMAX}) {
+      signals.push_back(signal_number);
+    }
   }
   // Each signal alone, twice in quick succession, and followed by another
   // ending signal: the second must not cut the removal short.
