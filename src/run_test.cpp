@@ -776,9 +776,7 @@ TEST_F(held_run, every_signal_that_ends_the_run_removes_the_temporary_file_first
   // A launcher such as valgrind keeps real-time signals, and those that
   // report a program's own faults, for itself.
   if (!launched()) {
-    for (const int signal_number : {SIGSYS, SIGTRAP, SIGABRT, SIGRTMIN, SIGRTMAX}) {
-      signals.push_back(signal_number);
-    }
+    signals.insert(signals.end(), {SIGSYS, SIGTRAP, SIGABRT, SIGRTMIN, SIGRTMAX});
   }
   // Each signal alone, twice in quick succession, and followed by another
   // ending signal: the second must not cut the removal short.

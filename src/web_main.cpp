@@ -6,7 +6,9 @@
 //
 // main() cannot serve: the runtime treats its return as the end of the
 // process, and the page converts as often as the user asks.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,9 +44,8 @@ const char* trellim_find_set(const char* pasofile) {
   const trellim::file_set_names names(pasofile);
   found = names.base_name + "\n";
   std::vector<const std::string*> files = {&names.prm, &names.prg, &names.chr};
-  for (const std::string& disk : names.disk) {
-    files.push_back(&disk);
-  }
+  std::transform(names.disk.begin(), names.disk.end(), std::back_inserter(files),
+                 [](const std::string& disk) { return &disk; });
   for (const std::string* name : files) {
     std::FILE* stream = nullptr;
     if (trellim::platform::open_for_reading(name->c_str(), stream) ==
