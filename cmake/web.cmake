@@ -50,7 +50,7 @@ add_custom_target(web_driver ALL DEPENDS ${npm_stamp})
 
 enable_testing()
 add_test(NAME page_in_chromium
-  COMMAND ${NODE} --test --test-reporter=spec ${PROJECT_SOURCE_DIR}/web/tests/)
+  COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/)
 set_tests_properties(page_in_chromium PROPERTIES
   TIMEOUT 600
   ENVIRONMENT "TRELLIM_PAGE=$<TARGET_FILE:trellim_page>;TRELLIM_NATIVE=${native_dir}/trellim;TRELLIM_OUT=${PROJECT_BINARY_DIR}")
