@@ -269,6 +269,13 @@ std::string text(std::string_view lf_text) {
   return out;
 }
 
+namespace {
+// "file:NAME WHAT", one of the texts that end a run.
+std::string run_ending(std::string_view name, std::string_view what) {
+  return text("file:" + std::string(name) + " " + std::string(what) + " \n\n <BR> \n\n");
+}
+}  // namespace
+
 std::string usage() {
   return text(" trellim pasofile map-no \n\n");
 }
@@ -291,25 +298,25 @@ std::string prm_not_found(std::string_view name) {
   return text(" file:" + std::string(name) + " not found \n\n <BR> \n\n");
 }
 std::string not_found(std::string_view name) {
-  return text("file:" + std::string(name) + " not found \n\n <BR> \n\n");
+  return run_ending(name, "not found");
 }
 std::string chr_not_found(std::string_view name) {
   return text(std::string(name) + " not found \n");
 }
 std::string too_large(std::string_view name) {
-  return text("file:" + std::string(name) + " too large \n\n <BR> \n\n");
+  return run_ending(name, "too large");
 }
 std::string cannot_be_read(std::string_view name) {
-  return text("file:" + std::string(name) + " cannot be read \n\n <BR> \n\n");
+  return run_ending(name, "cannot be read");
 }
 std::string is_empty(std::string_view name) {
-  return text("file:" + std::string(name) + " is empty \n\n <BR> \n\n");
+  return run_ending(name, "is empty");
 }
 std::string map_no_out_of_range(std::string_view map_no) {
   return text("map-no:" + std::string(map_no) + " not a number from 0 to 255 \n\n <BR> \n\n");
 }
 std::string cannot_be_created(std::string_view name) {
-  return text("file:" + std::string(name) + " cannot be created \n\n <BR> \n\n");
+  return run_ending(name, "cannot be created");
 }
 std::string write_error() {
   return text("Write Error \n");

@@ -38,23 +38,27 @@ struct run_state {
   disk_files disks;
 };
 
-enum class data_file { opened, not_found, cannot_be_read, too_large };
+enum class data_file { opened, not_found, failed };
 
-// Opens a data file and measures it. A size at or above `limit` cannot be
-// counted in the header.
+// Opens a data file and measures it. A file that is there but cannot be read,
+// and one of `limit` bytes or more, which the header cannot count, end the
+// run: their message is printed here and the result is `failed`. A missing
+// file is left to the caller, for whom it means different things.
 data_file open_data_file(const std::string& name, std::int64_t limit, input_file& file,
                          std::int64_t& size) {
   opened_input input = open_input(name);
-  if (input.status != open_status::opened) {
-    return input.status == open_status::not_found ? data_file::not_found
-                                                  : data_file::cannot_be_read;
+  if (input.status == open_status::not_found) {
+    return data_file::not_found;
   }
-  const std::optional<std::int64_t> measured = measure_file(input.file.get());
+  const std::optional<std::int64_t> measured =
+      input.status == open_status::opened ? measure_file(input.file.get()) : std::nullopt;
   if (!measured) {
-    return data_file::cannot_be_read;
+    messages::print(messages::cannot_be_read, name);
+    return data_file::failed;
   }
   if (*measured >= limit) {
-    return data_file::too_large;
+    messages::print(messages::too_large, name);
+    return data_file::failed;
   }
   file = std::move(input.file);
   size = *measured;
@@ -69,11 +73,7 @@ bool open_prg(run_state& state) {
     case data_file::not_found:
       messages::print(messages::not_found, prg);
       return false;
-    case data_file::cannot_be_read:
-      messages::print(messages::cannot_be_read, prg);
-      return false;
-    case data_file::too_large:
-      messages::print(messages::too_large, prg);
+    case data_file::failed:
       return false;
     case data_file::opened:
       break;
@@ -95,11 +95,7 @@ bool open_chr(run_state& state) {
     case data_file::not_found:
       messages::print(messages::chr_not_found, chr);
       return true;
-    case data_file::cannot_be_read:
-      messages::print(messages::cannot_be_read, chr);
-      return false;
-    case data_file::too_large:
-      messages::print(messages::too_large, chr);
+    case data_file::failed:
       return false;
     case data_file::opened:
       state.nes_header.set_chr_count(state.chr_size);
