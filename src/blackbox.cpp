@@ -5,9 +5,19 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +47,78 @@ std::vector<std::string> launcher() {
 }
 bool windows_build() {
   return setting("TRELLIM_WINDOWS", TRELLIM_WINDOWS ? "1" : "0") == "1";
+}
+
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
+// Makes the system refuse every open of an unnamed file (O_TMPFILE) with
+// EOPNOTSUPP, as a file system without them does, for this process and what
+// it runs. Returns false when the filter could not be set.
+bool refuse_unnamed_files() {
+#ifdef __x86_64__
+  constexpr std::uint32_t architecture = AUDIT_ARCH_X86_64;
+#else
+  constexpr std::uint32_t architecture = AUDIT_ARCH_AARCH64;
+#endif
+  // O_TMPFILE without O_DIRECTORY, which it includes: the one bit that only
+  // O_TMPFILE sets.
+  constexpr std::uint32_t unnamed_bit = O_TMPFILE & ~O_DIRECTORY;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+      // The flags, openat's third argument; its low half holds O_TMPFILE.
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, unnamed_bit, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+#else
+bool refuse_unnamed_files() {
+  return false;
+}
+#endif
+
+// Opens the folder that holds `name`, taken against the folder `top`, one
+// folder at a time, so that a name of any length is reached; sets `last` to
+// the name's last part. With `make`, missing folders on the way are made.
+// Returns -1 when a folder cannot be opened.
+int open_parent(const std::string& top, std::string_view name, std::string& last, bool make) {
+  int folder = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::size_t start = 0;
+  for (std::size_t slash = name.find('/'); folder >= 0 && slash != std::string_view::npos;
+       slash = name.find('/', start)) {
+    const std::string part(name.substr(start, slash - start));
+    start = slash + 1;
+    if (part.empty()) {
+      continue;
+    }
+    if (make) {
+      (void)mkdirat(folder, part.c_str(), 0777);
+    }
+    const int next = openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(folder);
+    folder = next;
+  }
+  last = name.substr(start);
+  return folder;
+}
+
+// Opens `name`, taken against `top`, however long it is; -1 on failure.
+int open_any_length(const std::string& top, std::string_view name, int flags) {
+  std::string last;
+  const int folder = open_parent(top, name, last, false);
+  if (folder < 0) {
+    return -1;
+  }
+  const int fd = openat(folder, last.c_str(), flags | O_CLOEXEC, 0666);
+  close(folder);
+  return fd;
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
@@ -72,6 +154,13 @@ bool windows_build() {
   if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
     _exit(127);
   }
+  if (options.ignore_sigpipe) {
+    (void)signal(SIGPIPE, SIG_IGN);
+  }
+  // cppcheck-suppress knownConditionTrueFalse ; true only where no filter can be set
+  if (options.no_unnamed_files && !refuse_unnamed_files()) {
+    _exit(127);
+  }
   // The alarm outlives exec.
   alarm(options.time_limit);
   // The launcher, when there is one, is looked up on the search path.
@@ -103,7 +192,24 @@ void blackbox::TearDown() {
 
 blackbox::started blackbox::start(const std::vector<std::string>& args,
                                   const run_options& options) const {
-  std::vector<std::string> words = launcher();
+  std::vector<std::string> words;
+  if (!options.trace_path.empty()) {
+    // LeakSanitizer cannot work in a traced process; a sanitizer build is
+    // traced without it (other builds ignore the setting).
+    const char* const sanitizer = std::getenv("ASAN_OPTIONS");
+    words = {
+        "strace",
+        "-qq",
+        "-y",
+        "-o",
+        options.trace_path,
+        "-e",
+        "trace=" + options.trace_calls,
+        "-E",
+        std::string("ASAN_OPTIONS=") + (sanitizer == nullptr ? "" : sanitizer) + ":detect_leaks=0"};
+  }
+  const std::vector<std::string> launcher_words = launcher();
+  words.insert(words.end(), launcher_words.begin(), launcher_words.end());
   std::string converter = fs::absolute(binary()).string();
   if (options.unprivileged && geteuid() == 0) {
     // The checkout may lie in a folder that only root may enter; a copy in
@@ -151,6 +257,10 @@ blackbox::started blackbox::start(const std::vector<std::string>& args,
   close(in_fds[0]);
   close(in_fds[1]);
   close(out_fd);
+  if (options.stdout_reader_gone) {
+    close(pipe_fds[0]);
+    return {child, -1};
+  }
   return {child, pipe_fds[0]};
 }
 
@@ -182,13 +292,37 @@ std::string blackbox::path(std::string_view name) const {
 }
 
 void blackbox::write_file(std::string_view name, std::string_view bytes) const {
-  std::ofstream file(path(name), std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(file.good()) << name;
+  const int fd = open_any_length(work_, name, O_WRONLY | O_CREAT | O_TRUNC);
+  ASSERT_GE(fd, 0) << name;
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = write(fd, bytes.data() + written, bytes.size() - written);
+    if (count <= 0) {
+      break;
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  EXPECT_EQ(close(fd), 0) << name;
+  ASSERT_EQ(written, bytes.size()) << name;
+}
+
+void blackbox::remove_file(std::string_view name) const {
+  std::string last;
+  const int parent = open_parent(work_, name, last, false);
+  ASSERT_GE(parent, 0) << name;
+  EXPECT_TRUE(unlinkat(parent, last.c_str(), 0) == 0 || errno == ENOENT) << name;
+  close(parent);
 }
 
 void blackbox::make_folder(std::string_view name) const {
-  ASSERT_TRUE(fs::create_directories(path(name))) << name;
+  while (!name.empty() && name.back() == '/') {
+    name.remove_suffix(1);
+  }
+  std::string last;
+  const int parent = open_parent(work_, name, last, true);
+  ASSERT_GE(parent, 0) << name;
+  EXPECT_EQ(mkdirat(parent, last.c_str(), 0777), 0) << name;
+  close(parent);
 }
 
 std::string blackbox::make_long_folder(std::size_t length) const {
@@ -220,10 +354,38 @@ bool blackbox::wait_for_temporary_file() const {
   return false;
 }
 
+bool blackbox::wait_until_held(pid_t pid) {
+  const std::string wait_channel = "/proc/" + std::to_string(pid) + "/wchan";
+  // Held means held for a while: a launcher such as Wine writes to pipes of
+  // its own too, but only for a moment.
+  int held_for = 0;
+  for (int wait = 0; wait < 10000 && held_for < 20; ++wait) {
+    std::ifstream file(wait_channel);
+    std::string channel;
+    std::getline(file, channel);
+    // "pipe_write", or "anon_pipe_write" in later kernels.
+    const bool held =
+        channel.size() >= 10 && channel.compare(channel.size() - 10, 10, "pipe_write") == 0;
+    held_for = held ? held_for + 1 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return held_for >= 20;
+}
+
 std::string blackbox::read_file(std::string_view name) const {
-  std::ifstream file(path(name), std::ios::binary);
-  EXPECT_TRUE(file.is_open()) << name;
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::string bytes;
+  const int fd = open_any_length(work_, name, O_RDONLY);
+  EXPECT_GE(fd, 0) << name;
+  if (fd < 0) {
+    return bytes;
+  }
+  char chunk[65536];
+  ssize_t got = 0;
+  while ((got = read(fd, chunk, sizeof chunk)) > 0) {
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return bytes;
 }
 
 void blackbox::clear_folder() const {
@@ -232,8 +394,14 @@ void blackbox::clear_folder() const {
 }
 
 bool blackbox::exists(std::string_view name) const {
-  std::error_code ignored;
-  return fs::exists(fs::symlink_status(path(name), ignored));
+  std::string last;
+  const int parent = open_parent(work_, name, last, false);
+  struct stat info {};
+  const bool found = parent >= 0 && fstatat(parent, last.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (parent >= 0) {
+    close(parent);
+  }
+  return found;
 }
 
 std::vector<std::string> blackbox::folder_contents() const {

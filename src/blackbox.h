@@ -44,6 +44,20 @@ struct run_options {
   // The converter is ended by SIGALRM when it runs longer than this many
   // seconds, so that a hang fails its test instead of holding the suite.
   unsigned time_limit = 60;
+  // The system refuses the converter unnamed files (O_TMPFILE), as some file
+  // systems do, so that it takes its fallback: a named temporary file.
+  // Linux only (a seccomp filter).
+  bool no_unnamed_files = false;
+  // The reader of standard output's pipe is gone before the converter
+  // starts; with `ignore_sigpipe` the converter starts with SIGPIPE ignored,
+  // as some callers leave it.
+  bool stdout_reader_gone = false;
+  bool ignore_sigpipe = false;
+  // When not empty, the converter runs under strace, which writes the
+  // system calls named in `trace_calls`, with the files behind each
+  // descriptor, into this file.
+  std::string trace_path;
+  std::string trace_calls;
 };
 
 struct run_result {
@@ -72,14 +86,22 @@ class blackbox : public ::testing::Test {
   // Waits up to ten seconds for a temporary output to appear anywhere in the
   // test's folder; returns whether one did.
   [[nodiscard]] bool wait_for_temporary_file() const;
+  // Waits up to ten seconds until the converter is held in a write to a
+  // full pipe (its standard output) for 20 ms on end; returns whether it
+  // was.
+  [[nodiscard]] static bool wait_until_held(pid_t pid);
   [[nodiscard]] run_result finish(const started& process) const;
 
   // Files in the test's folder, by name relative to it.
   [[nodiscard]] std::string path(std::string_view name) const;
   void write_file(std::string_view name, std::string_view bytes) const;
+  // Removes the file `name` if it is there.
+  void remove_file(std::string_view name) const;
   void make_folder(std::string_view name) const;
   // Makes nested folders whose path, relative to the test's folder, is
-  // `length` bytes long, and returns that path.
+  // `length` bytes long, and returns that path. Paths of any length work in
+  // every function here that takes a name, beyond what the system takes in
+  // one call too.
   [[nodiscard]] std::string make_long_folder(std::size_t length) const;
   // Empties the test's folder.
   void clear_folder() const;

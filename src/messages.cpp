@@ -34,4 +34,8 @@ void print_report(std::string_view name, std::int64_t get_len) {
   platform::write_standard_output(fill_in(line, "%s", name));
 }
 
+bool deliver() {
+  return platform::finish_standard_output();
+}
+
 }  // namespace trellim::messages

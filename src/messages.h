@@ -38,5 +38,8 @@ void print(std::string_view text);
 void print(std::string_view text, std::string_view name);
 // Prints the report line of one copied file.
 void print_report(std::string_view name, std::int64_t get_len);
+// Writes out every text printed so far. Returns false when any of it could
+// not be delivered.
+[[nodiscard]] bool deliver();
 
 }  // namespace trellim::messages

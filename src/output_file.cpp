@@ -1,52 +1,42 @@
 #include "output_file.h"
 
-#include "platform.h"
+#include <algorithm>
+#include <optional>
 
 namespace trellim {
 
 output_file::~output_file() {
-  if (stream_ != nullptr) {
-    (void)std::fclose(stream_);
-  }
-  if (!temp_name_.empty() && !committed_) {
-    platform::remove_guarded_file(temp_name_.c_str());
+  if (pending_) {
+    platform::discard_output(stream_);
   }
 }
 
-bool output_file::create_for(const std::string& name) {
-  const platform::output_place place = platform::find_output(name, target_);
-  if (place == platform::output_place::folder || place == platform::output_place::not_writable) {
+bool output_file::create_for(const std::string& name,
+                             const std::vector<platform::file_identity>& inputs) {
+  std::string target;
+  std::optional<platform::file_identity> identity;
+  const platform::output_place place = platform::find_output(name, target, identity);
+  if (place != platform::output_place::none && place != platform::output_place::writable) {
     return false;
   }
-  const char* const model = place == platform::output_place::writable ? target_.c_str() : nullptr;
-  const std::string stem = target_.substr(0, platform::folder_length(target_)) + ".trellim-" +
-                           std::to_string(platform::process_id()) + "-";
-  // A name left behind by an earlier process of the same number is passed
-  // over, never reused.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temp_name_ = stem + std::to_string(attempt) + ".tmp";
-    bool exists = false;
-    stream_ = platform::create_guarded_file(temp_name_.c_str(), model, exists);
-    if (stream_ != nullptr) {
-      return true;
-    }
-    if (!exists) {
-      break;
-    }
+  // Replacing an input would destroy the data being converted.
+  if (identity && std::find(inputs.begin(), inputs.end(), *identity) != inputs.end()) {
+    return false;
   }
-  temp_name_.clear();
-  return false;
+  stream_ = platform::create_output(target, place == platform::output_place::writable);
+  pending_ = stream_ != nullptr;
+  return pending_;
 }
 
 bool output_file::close() {
   std::FILE* const closing = stream_;
   stream_ = nullptr;
-  return platform::close_durably(closing);
+  return platform::close_output(closing);
 }
 
 bool output_file::commit() {
-  committed_ = platform::replace_guarded_file(temp_name_.c_str(), target_.c_str());
-  return committed_;
+  pending_ = !platform::commit_output();
+  return !pending_;
 }
 
 }  // namespace trellim

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,7 +57,7 @@ TEST_F(output_file_test, commit_replaces_an_earlier_output_in_one_step) {
   write("game.NES", "old contents");
   {
     output_file output;
-    ASSERT_TRUE(output.create_for(path("game.NES")));
+    ASSERT_TRUE(output.create_for(path("game.NES"), {}));
     ASSERT_EQ(std::fputs("new", output.stream()), 1);
     // Until the commit, the earlier output stands as it was.
     EXPECT_EQ(read("game.NES"), "old contents");
@@ -70,9 +72,13 @@ TEST_F(output_file_test, an_output_never_committed_leaves_nothing_behind) {
   write("game.NES", "old contents");
   {
     output_file output;
-    ASSERT_TRUE(output.create_for(path("game.NES")));
+    ASSERT_TRUE(output.create_for(path("game.NES"), {}));
     ASSERT_EQ(std::fputs("partial", output.stream()), 1);
-    EXPECT_EQ(names().size(), 2U);
+#ifdef __linux__
+    // The new file has no name while it is written, so a run killed here
+    // leaves nothing.
+    EXPECT_EQ(names(), std::vector<std::string>{"game.NES"});
+#endif
   }
   EXPECT_EQ(read("game.NES"), "old contents");
   EXPECT_EQ(names(), std::vector<std::string>{"game.NES"});
@@ -81,7 +87,7 @@ TEST_F(output_file_test, an_output_never_committed_leaves_nothing_behind) {
 TEST_F(output_file_test, a_failed_commit_removes_the_temporary_file) {
   {
     output_file output;
-    ASSERT_TRUE(output.create_for(path("game.NES")));
+    ASSERT_TRUE(output.create_for(path("game.NES"), {}));
     ASSERT_TRUE(output.close());
     // A folder that is not empty appears at the output's name meanwhile.
     fs::create_directories(path("game.NES/inside"));
@@ -94,19 +100,21 @@ TEST_F(output_file_test, a_failed_commit_removes_the_temporary_file) {
 TEST_F(output_file_test, refuses_a_folder_and_creates_nothing) {
   fs::create_directory(path("game.NES"));
   output_file output;
-  EXPECT_FALSE(output.create_for(path("game.NES")));
+  EXPECT_FALSE(output.create_for(path("game.NES"), {}));
   EXPECT_EQ(names(), std::vector<std::string>{"game.NES"});
 }
 
 TEST_F(output_file_test, never_opens_or_follows_an_existing_name) {
   // A file and a symbolic link stand where this process's first two
-  // temporary names would be; both are passed over untouched.
+  // temporary names would be; both are passed over untouched. An earlier
+  // output makes the new file take a temporary name before it replaces it.
+  write("game.NES", "old contents");
   write(first_temp_name(), "someone else's");
   write("target", "not to be touched");
   fs::create_symlink(path("target"), path(".trellim-" + std::to_string(getpid()) + "-1.tmp"));
   {
     output_file output;
-    ASSERT_TRUE(output.create_for(path("game.NES")));
+    ASSERT_TRUE(output.create_for(path("game.NES"), {}));
     ASSERT_EQ(std::fputs("new", output.stream()), 1);
     ASSERT_TRUE(output.close());
     ASSERT_TRUE(output.commit());
@@ -116,9 +124,60 @@ TEST_F(output_file_test, never_opens_or_follows_an_existing_name) {
   EXPECT_EQ(read("game.NES"), "new");
 }
 
+// What stands at the output's name and must never be replaced: the new file
+// is not even made.
+TEST_F(output_file_test, refuses_what_is_not_a_regular_file) {
+  struct row {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  };
+  const std::vector<row> rows = {
+      {"a folder", [](const std::string& name) { fs::create_directory(name); }},
+      {"a named pipe", [](const std::string& name) { ASSERT_EQ(mkfifo(name.c_str(), 0666), 0); }},
+      {"a link to a device",
+       [](const std::string& name) { fs::create_symlink("/dev/null", name); }},
+      {"a link to a named pipe",
+       [this](const std::string& name) {
+         ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
+         fs::create_symlink("pipe", name);
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fs::remove_all(folder_);
+    fs::create_directory(folder_);
+    r.make(path("game.NES"));
+    const std::vector<std::string> before = names();
+    output_file output;
+    EXPECT_FALSE(output.create_for(path("game.NES"), {}));
+    EXPECT_EQ(names(), before);
+  }
+}
+
+TEST_F(output_file_test, refuses_to_replace_an_input) {
+  write("game.prg", "program data");
+  std::FILE* const input = std::fopen(path("game.prg").c_str(), "rb");
+  ASSERT_NE(input, nullptr);
+  const std::optional<platform::file_identity> identity = platform::identify(input);
+  ASSERT_TRUE(identity);
+  // The input reached through a symbolic link, and through a hard link.
+  fs::create_symlink("game.prg", path("game.NES"));
+  fs::create_hard_link(path("game.prg"), path("other.NES"));
+  for (const char* output_name : {"game.NES", "other.NES"}) {
+    output_file output;
+    EXPECT_FALSE(output.create_for(path(output_name), {platform::file_identity{}, *identity}))
+        << output_name;
+  }
+  // Another file is replaced as usual.
+  output_file output;
+  EXPECT_TRUE(output.create_for(path("game.NES"), {platform::file_identity{}}));
+  (void)std::fclose(input);
+  EXPECT_EQ(read("game.prg"), "program data");
+}
+
 TEST_F(output_file_test, fails_where_no_file_can_be_created) {
   output_file output;
-  EXPECT_FALSE(output.create_for(path("missing/game.NES")));
+  EXPECT_FALSE(output.create_for(path("missing/game.NES"), {}));
   EXPECT_TRUE(names().empty());
 }
 
@@ -128,7 +187,7 @@ TEST_F(output_file_test, the_finished_file_gets_the_permissions_of_a_new_file) {
     const mode_t saved = umask(mask);
     {
       output_file output;
-      ASSERT_TRUE(output.create_for(path("game.NES")));
+      ASSERT_TRUE(output.create_for(path("game.NES"), {}));
       ASSERT_TRUE(output.close());
       ASSERT_TRUE(output.commit());
     }
@@ -165,7 +224,7 @@ TEST_F(output_file_test, replaces_the_file_that_symbolic_links_end_at) {
     }
     {
       output_file output;
-      ASSERT_TRUE(output.create_for(path("game.NES")));
+      ASSERT_TRUE(output.create_for(path("game.NES"), {}));
       ASSERT_EQ(std::fputs("new", output.stream()), 1);
       ASSERT_TRUE(output.close());
       ASSERT_TRUE(output.commit());
@@ -187,7 +246,7 @@ TEST_F(output_file_test, refuses_a_loop_of_symbolic_links) {
   fs::create_symlink("b.NES", path("game.NES"));
   fs::create_symlink("game.NES", path("b.NES"));
   output_file output;
-  EXPECT_FALSE(output.create_for(path("game.NES")));
+  EXPECT_FALSE(output.create_for(path("game.NES"), {}));
   EXPECT_EQ(names(), (std::vector<std::string>{"b.NES", "game.NES"}));
 }
 
@@ -202,7 +261,7 @@ TEST_F(output_file_test, an_earlier_file_keeps_its_permission_bits_and_owner) {
     }
     {
       output_file output;
-      ASSERT_TRUE(output.create_for(path("game.NES")));
+      ASSERT_TRUE(output.create_for(path("game.NES"), {}));
       ASSERT_TRUE(output.close());
       ASSERT_TRUE(output.commit());
     }

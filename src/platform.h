@@ -25,11 +25,15 @@ enum class open_status {
 
 // Opens the regular file `name` for reading bytes and sets `stream`, which is
 // null unless the result is `opened`. Never waits: a named pipe or a device
-// is refused, not opened for reading. On POSIX, a name that does not exist is
-// looked for again among the entries of its folder without regard to ASCII
-// letter case, and the one entry that matches is opened; none or several
-// matches leave the name not found. Windows file systems do that matching
-// themselves.
+// is refused, not opened for reading. On POSIX, a name that leads to no file
+// (nothing there, a folder, a symbolic link to nothing) is looked for again
+// among the other entries of its folder without regard to ASCII letter case,
+// and the one entry that matches is opened; none or several matches leave
+// the name not found. Windows file systems do that matching themselves.
+//
+// Names of any length work here and in every function below that takes one:
+// on POSIX a name longer than the system takes in one call is reached one
+// folder at a time.
 [[nodiscard]] open_status open_for_reading(const char* name, std::FILE*& stream);
 
 // Returns the size of the open stream in bytes, measured with 64-bit
@@ -37,21 +41,37 @@ enum class open_status {
 // seek or the position query fails.
 [[nodiscard]] std::optional<std::int64_t> stream_size(std::FILE* stream);
 
+// Which file a stream or a name leads to: two with the same identity are
+// the same file, whatever names lead to them (the device and inode on POSIX,
+// the volume and file index on Windows).
+struct file_identity {
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  friend bool operator==(const file_identity&, const file_identity&) = default;
+};
+
+// The identity of the file an open stream reads or writes; nothing when the
+// system cannot tell it.
+[[nodiscard]] std::optional<file_identity> identify(std::FILE* stream);
+
 // What stands at the output's name, as writing the file in place would find
 // it.
 enum class output_place {
   none,          // nothing: the output is a new file
-  writable,      // a file that the process may write
-  not_writable,  // a file that the process may not write (POSIX permissions,
-                 // or the read-only attribute on Windows), or a name that
-                 // cannot be followed (a loop of symbolic links)
+  writable,      // a regular file that the process may write
+  not_writable,  // a regular file that the process may not write (POSIX
+                 // permissions, or the read-only attribute on Windows), or a
+                 // name that cannot be followed (a loop of symbolic links)
   folder,
+  not_a_file,  // a device, a named pipe or a socket: never replaced
 };
 
 // Follows `name` through symbolic links to the file that writing it in place
-// would write, sets `target` to that file's name and says what is there. On
-// Windows `target` is `name`.
-[[nodiscard]] output_place find_output(const std::string& name, std::string& target);
+// would write, sets `target` to that file's name and says what is there; when
+// a file is there, sets `identity` to its identity. On Windows `target` is
+// `name`.
+[[nodiscard]] output_place find_output(const std::string& name, std::string& target,
+                                       std::optional<file_identity>& identity);
 
 // Length of the folder part of `name`, its last separator included; 0 when
 // the name has no folder part.
@@ -60,32 +80,46 @@ enum class output_place {
 // The number of this process, to tell its temporary files from others'.
 [[nodiscard]] unsigned long process_id();
 
-// Creates `name` as a new, empty file and opens it for writing bytes. An
-// existing file of that name is never opened, followed or emptied: the call
-// then fails and sets `exists`. The new file gets the permissions that any
-// new file gets; when `model` is not null it names an earlier file whose
-// permission bits, owner and group the new file takes, as far as the process
-// may set them. Returns nullptr on failure.
+// The name of the temporary file that this process tries at `attempt` (0,
+// 1, ...) in a folder: ".trellim-PID-N.tmp". A name that is taken is passed
+// over, never opened or reused.
+[[nodiscard]] inline std::string temporary_name(unsigned attempt) {
+  return ".trellim-" + std::to_string(process_id()) + "-" + std::to_string(attempt) + ".tmp";
+}
+inline constexpr unsigned temporary_name_attempts = 100;
+
+// The output while it is written: one at a time, from create_output() to
+// commit_output() or discard_output().
 //
-// From the moment the file exists it is guarded until remove_guarded_file()
-// or replace_guarded_file(): a signal that would end the process removes it
-// first, and then ends the process as it would have; a write past the
-// process's file-size limit fails instead of ending the process. One file at
-// a time; `name` must stay valid while it is guarded. (Windows has no such
-// signals, and removes nothing.)
-[[nodiscard]] std::FILE* create_guarded_file(const char* name, const char* model, bool& exists);
+// create_output() makes a new file in the folder of `target` and opens it
+// for writing bytes; it takes `target`'s place only at commit_output(). On
+// Linux the file has no name until then (O_TMPFILE), so nothing of it is left
+// behind by a run that is killed or a machine that stops. Elsewhere, and on a
+// file system that refuses unnamed files, it is a new file named with
+// temporary_name(), created exclusively. With `keep_attributes`, the new file
+// takes the permission bits, owner and group of the existing `target` as far
+// as the process may set them; else it gets what any new file gets. Returns
+// nullptr when no file can be made there.
+//
+// While a named temporary file exists, it is guarded: a signal that would
+// end the process (Ctrl-C, Ctrl-Break or a closed console on Windows)
+// removes it first and then ends the process as it would have. A write past
+// the process's file-size limit fails instead of ending the process.
+[[nodiscard]] std::FILE* create_output(const std::string& target, bool keep_attributes);
 
 // Writes out what `stream` still buffers, flushes the file to stable storage
-// and closes it. Returns false when any of these fails.
-[[nodiscard]] bool close_durably(std::FILE* stream);
+// and closes the stream. Returns false when any of these fails. The file
+// stays pending.
+[[nodiscard]] bool close_output(std::FILE* stream);
 
-// Moves the finished guarded file `from` onto `to`, replacing a file of that
-// name in one step, and makes the move itself durable; the guard ends. Returns
-// false when the move fails; `from` is then still there and still guarded.
-[[nodiscard]] bool replace_guarded_file(const char* from, const char* to);
+// Moves the closed output onto its target, replacing a file of that name in
+// one step, and makes the move itself durable. Returns false when the move
+// fails; the output is then still pending.
+[[nodiscard]] bool commit_output();
 
-// Removes the guarded file `name`; the guard ends.
-void remove_guarded_file(const char* name);
+// Closes `open_stream`, the output's stream if it is still open (else null),
+// and removes the pending output, whatever it has become.
+void discard_output(std::FILE* open_stream);
 
 // Holds each of standard input, output and error that is closed at start on
 // the null device, so that no file the run opens can take its number and

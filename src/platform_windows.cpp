@@ -13,7 +13,9 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +65,56 @@ HANDLE standard_output_console() {
   return handle;
 }
 
+std::optional<file_identity> identity_of(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle, &info) == 0) {
+    return std::nullopt;
+  }
+  return file_identity{
+      info.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// The output while it is written, as the console handler needs it. The
+// handler runs on a thread of its own, so every change to this, and every
+// step that makes, closes, moves or removes the file, happens under
+// `output_lock`.
+struct pending_output {
+  std::wstring temporary;                // the temporary file, while there is one
+  std::wstring target;                   // the file it replaces at the commit
+  HANDLE handle = INVALID_HANDLE_VALUE;  // the temporary file's, while its stream is open
+};
+pending_output pending;
+SRWLOCK output_lock = SRWLOCK_INIT;
+
+class output_locked {
+ public:
+  output_locked() { AcquireSRWLockExclusive(&output_lock); }
+  output_locked(const output_locked&) = delete;
+  output_locked& operator=(const output_locked&) = delete;
+  ~output_locked() { ReleaseSRWLockExclusive(&output_lock); }
+};
+
+// Ctrl-C, Ctrl-Break, a closed console, a logoff or a shutdown: the
+// temporary file is removed, then the process ends with the status that
+// Ctrl-C gives. A file still open is marked for removal, which happens as
+// the process ends and closes it. The process ends here rather than through
+// the system's own handler, whose orderly exit would wait for the run's
+// thread, which may be held in a write to a pipe that nobody reads.
+BOOL WINAPI end_on_console_event(DWORD /*event*/) {
+  AcquireSRWLockExclusive(&output_lock);
+  if (pending.handle != INVALID_HANDLE_VALUE) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    (void)SetFileInformationByHandle(pending.handle, FileDispositionInfo, &disposition,
+                                     sizeof disposition);
+  } else if (!pending.temporary.empty()) {
+    (void)DeleteFileW(pending.temporary.c_str());
+  }
+  (void)TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return FALSE;
+}
+
 }  // namespace
 
 open_status open_for_reading(const char* name, std::FILE*& stream) {
@@ -103,14 +155,35 @@ std::optional<std::int64_t> stream_size(std::FILE* stream) {
   return static_cast<std::int64_t>(size);
 }
 
-output_place find_output(const std::string& name, std::string& target) {
+std::optional<file_identity> identify(std::FILE* stream) {
+  return identity_of(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+}
+
+output_place find_output(const std::string& name, std::string& target,
+                         std::optional<file_identity>& identity) {
   target = name;
-  const DWORD attributes = GetFileAttributesW(wide_name(name.c_str()).c_str());
+  identity.reset();
+  const std::wstring wide = wide_name(name.c_str());
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return output_place::none;
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return output_place::folder;
+  }
+  // Opened for its attributes only, which no sharing mode of another
+  // program refuses.
+  const HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return output_place::not_writable;
+  }
+  const bool on_disk = GetFileType(handle) == FILE_TYPE_DISK;
+  identity = identity_of(handle);
+  (void)CloseHandle(handle);
+  if (!on_disk) {
+    return output_place::not_a_file;
   }
   return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? output_place::not_writable
                                                      : output_place::writable;
@@ -125,38 +198,80 @@ unsigned long process_id() {
   return static_cast<unsigned long>(_getpid());
 }
 
-std::FILE* create_guarded_file(const char* name, const char* /*model*/, bool& exists) {
-  const int fd =
-      _wopen(wide_name(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-             _S_IREAD | _S_IWRITE);
-  exists = fd < 0 && errno == EEXIST;
-  if (fd < 0) {
+std::FILE* create_output(const std::string& target, bool /*keep_attributes*/) {
+  static const bool handler_installed = SetConsoleCtrlHandler(end_on_console_event, TRUE) != 0;
+  (void)handler_installed;
+  const std::string folder = target.substr(0, folder_length(target));
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < temporary_name_attempts; ++attempt) {
+    const std::wstring name = wide_name((folder + temporary_name(attempt)).c_str());
+    const output_locked locked;
+    // DELETE access lets the console handler mark the open file for
+    // removal; the handle is not inherited by any other process.
+    handle = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      pending.temporary = name;
+      pending.target = wide_name(target.c_str());
+      pending.handle = handle;
+      break;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      return nullptr;
+    }
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
     return nullptr;
   }
-  std::FILE* stream = _fdopen(fd, "wb");
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+  std::FILE* const stream = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
   if (stream == nullptr) {
-    (void)_close(fd);
-    (void)DeleteFileW(wide_name(name).c_str());
+    const output_locked locked;
+    if (fd >= 0) {
+      (void)_close(fd);
+    } else {
+      (void)CloseHandle(handle);
+    }
+    pending.handle = INVALID_HANDLE_VALUE;
+    (void)DeleteFileW(pending.temporary.c_str());
+    pending = pending_output{};
   }
   return stream;
 }
 
-bool close_durably(std::FILE* stream) {
+bool close_output(std::FILE* stream) {
   const bool flushed =
       std::fflush(stream) == 0 &&
       FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) != 0;
-  return std::fclose(stream) == 0 && flushed;
+  const output_locked locked;
+  const bool closed = std::fclose(stream) == 0;
+  pending.handle = INVALID_HANDLE_VALUE;
+  return closed && flushed;
 }
 
-bool replace_guarded_file(const char* from, const char* to) {
+bool commit_output() {
+  const output_locked locked;
   // Unlike rename() in the C runtime, this replaces an existing file; with
   // write-through it returns only once the move is on the disk.
-  return MoveFileExW(wide_name(from).c_str(), wide_name(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (MoveFileExW(pending.temporary.c_str(), pending.target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    return false;
+  }
+  pending = pending_output{};
+  return true;
 }
 
-void remove_guarded_file(const char* name) {
-  (void)DeleteFileW(wide_name(name).c_str());
+void discard_output(std::FILE* open_stream) {
+  const output_locked locked;
+  if (open_stream != nullptr) {
+    (void)std::fclose(open_stream);
+    pending.handle = INVALID_HANDLE_VALUE;
+  }
+  if (!pending.temporary.empty()) {
+    (void)DeleteFileW(pending.temporary.c_str());
+  }
+  pending = pending_output{};
 }
 
 bool hold_standard_streams(bool& output_was_open) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "disk_mode.h"
 #include "file_set.h"
@@ -30,6 +31,9 @@ struct run_state {
   file_set_names names;
   std::uint8_t map_no = 0;
   parameter_line prm_line;
+  // The parameter file is closed once its line is read; the output must
+  // still never replace it.
+  std::optional<platform::file_identity> prm_identity;
   ines_header nes_header;
   std::int64_t prg_size = 0;
   std::int64_t chr_size = 0;
@@ -128,6 +132,7 @@ bool read_parameter_file(run_state& state) {
     return false;
   }
   if (prm.status == open_status::opened) {
+    state.prm_identity = platform::identify(prm.file.get());
     state.prm_line = read_prm_line(prm.file.get());
     if (std::ferror(prm.file.get()) == 0) {
       return true;
@@ -137,13 +142,34 @@ bool read_parameter_file(run_state& state) {
   return false;
 }
 
-// Writes the header and every block into a temporary file and moves it onto
-// the output's name only when all of it was written.
+// The files the run reads, which the output must never replace.
+std::vector<platform::file_identity> input_identities(const run_state& state) {
+  std::vector<platform::file_identity> identities;
+  if (state.prm_identity) {
+    identities.push_back(*state.prm_identity);
+  }
+  const auto add = [&identities](const input_file& file) {
+    if (file) {
+      if (const std::optional<platform::file_identity> identity = platform::identify(file.get())) {
+        identities.push_back(*identity);
+      }
+    }
+  };
+  add(state.prg_file);
+  add(state.chr_file);
+  for (const input_file& disk : state.disks.stream) {
+    add(disk);
+  }
+  return identities;
+}
+
+// Writes the header and every block into a new file and moves it onto the
+// output's name only when all of it was written.
 int write_output(run_state& state) {
   const std::string& nes = state.names.nes;
   output_file output;
   // Whatever stands in the way is found before any report line is printed.
-  if (!output.create_for(nes)) {
+  if (!output.create_for(nes, input_identities(state))) {
     messages::print(messages::cannot_be_created, nes);
     return status_failed;
   }
@@ -152,13 +178,16 @@ int write_output(run_state& state) {
   if (!written) {
     messages::print(messages::write_error);
   }
+  // The data files must still hold what the header counts.
   if (state.prg_size != 0) {
-    written =
-        copy_file_data(std::move(state.prg_file), state.names.prg, output.stream()) && written;
+    written = copy_file_data(std::move(state.prg_file), state.names.prg, output.stream(),
+                             state.prg_size) &&
+              written;
   }
   if (state.chr_size != 0) {
-    written =
-        copy_file_data(std::move(state.chr_file), state.names.chr, output.stream()) && written;
+    written = copy_file_data(std::move(state.chr_file), state.names.chr, output.stream(),
+                             state.chr_size) &&
+              written;
   }
   written = copy_disk_files(state.names, state.disks, output.stream()) && written;
   // The close writes out what the stream still buffers, and the flush to
@@ -169,6 +198,12 @@ int write_output(run_state& state) {
   }
   if (!written) {
     messages::print(messages::not_created, nes);
+    return status_failed;
+  }
+  // Every line but the last is out before the image takes its place, so a
+  // reader of the report that is gone fails the run while the earlier image
+  // still stands.
+  if (!messages::deliver()) {
     return status_failed;
   }
   if (!output.commit()) {

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -315,6 +319,28 @@ TEST_F(conversion, input_names_in_another_letter_case) {
        "",
        "",
        true},
+      // The exact name leads to no file: the file in another case is used.
+      {"a folder at the exact name",
+       {{"game.prm", "H"}, {"game.prg", prg}, {"game.chr/", ""}, {"Game.Chr", chr}},
+       "game",
+       report("game.prg", 100) + report("game.chr", 50) + created("game.NES"),
+       "game.NES",
+       header(0, 0, 0x41, 0) + prg + chr,
+       true},
+      {"a symbolic link to nothing at the exact name",
+       {{"game.prm", "H"}, {"game.prg", "->missing.prg"}, {"GAME.PRG", prg}, {"game.chr", chr}},
+       "game",
+       report("game.prg", 100) + report("game.chr", 50) + created("game.NES"),
+       "game.NES",
+       header(0, 0, 0x41, 0) + prg + chr,
+       true},
+      {"a folder at the exact parameter file's name",
+       {{"game.prm/", ""}, {"GAME.PRM", "H"}, {"game.prg", prg}},
+       "game",
+       chr_not_found("game.chr") + report("game.prg", 100) + created("game.NES"),
+       "game.NES",
+       header(0, 0, 0x41, 0) + prg,
+       true},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -322,12 +348,22 @@ TEST_F(conversion, input_names_in_another_letter_case) {
       continue;
     }
     clear_folder();
+    // A name ending in '/' is made a folder; contents "->target", a symbolic
+    // link.
     for (const auto& [name, contents] : r.files) {
+      if (name.back() == '/') {
+        make_folder(name);
+        continue;
+      }
       const std::string folder = name.substr(0, name.find('/'));
       if (folder != name && !exists(folder)) {
         make_folder(folder);
       }
-      write_file(name, contents);
+      if (contents.rfind("->", 0) == 0) {
+        std::filesystem::create_symlink(contents.substr(2), path(name));
+      } else {
+        write_file(name, contents);
+      }
     }
     const names before = folder_contents();
     const run_result result = run({r.pasofile, "4"});
@@ -497,6 +533,77 @@ TEST_F(conversion, inputs_that_are_there_but_cannot_be_read) {
   }
 }
 
+// A data file that another process changes after the converter measured it
+// and before it copies it. The converter is held meanwhile at a write of its
+// report: names of 5 KB outgrow the buffer of standard output, a pipe of one
+// page that is full. For the program data the report line that holds it is
+// the missing character data's; for the character data, the program data's
+// report line.
+TEST_F(conversion, a_data_file_that_changes_after_it_was_measured) {
+  if (windows()) {
+    GTEST_SKIP() << "holds the run with a POSIX pipe";
+  }
+  struct row {
+    const char* what;
+    const char* changed;  // the suffix of the file that changes
+    std::size_t new_size;
+    long long get_len;  // the bytes read
+    bool created;
+  };
+  const std::vector<row> rows = {
+      {"program data unchanged", ".prg", 64 * kib, 64 * kib, true},
+      {"program data emptied", ".prg", 0, 0, false},
+      {"program data cut short", ".prg", 10000, 10000, false},
+      // Only what the header counts is read, then one byte more that
+      // shows the file has grown.
+      {"program data grown to 6 MB", ".prg", 6 * mib, 64 * kib, false},
+      {"program data grown by one byte", ".prg", 64 * kib + 1, 64 * kib, false},
+      {"character data unchanged", ".chr", 16 * kib, 16 * kib, true},
+      {"character data emptied", ".chr", 0, 0, false},
+      {"character data grown", ".chr", mib, 16 * kib, false},
+  };
+  const std::string base = make_long_folder(5000) + "/game";
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const bool prg_changes = std::string(r.changed) == ".prg";
+    write_file(base + ".prm", "H");
+    write_file(base + ".prg", data(64 * kib, 1));
+    remove_file(base + ".chr");
+    if (!prg_changes) {
+      write_file(base + ".chr", data(16 * kib, 2));
+    }
+    write_file(base + ".NES", "earlier output");
+    run_options options;
+    options.stdout_pipe_size = 4096;
+    options.stdout_pipe_full = true;
+    started process = start({base, "0"}, options);
+    ASSERT_TRUE(wait_until_held(process.pid));
+    const std::string changed = data(r.new_size, 3);
+    write_file(base + r.changed, changed);
+    run_result result = finish(process);
+    const std::string filling(4096, '-');
+    ASSERT_EQ(result.out.substr(0, filling.size()), filling);
+    result.out.erase(0, filling.size());
+    std::string expected = banner();
+    if (prg_changes) {
+      expected += chr_not_found(base + ".chr") + report(base + ".prg", r.get_len);
+    } else {
+      expected += report(base + ".prg", 64 * kib) + report(base + ".chr", r.get_len);
+    }
+    expected += r.created ? created(base + ".NES") : read_error() + not_created(base + ".NES");
+    EXPECT_EQ(result.out, expected);
+    if (r.created) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_TRUE(read_file(base + ".NES") ==
+                  (prg_changes ? header(4, 0, 1, 0) + changed
+                               : header(4, 2, 1, 0) + data(64 * kib, 1) + changed));
+    } else {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(read_file(base + ".NES"), "earlier output");
+    }
+  }
+}
+
 TEST_F(conversion, names_of_any_length_and_any_bytes) {
   const std::string long_folder = std::string(150, 'f') + "/" + std::string(150, 'g');
   std::vector<std::string> bases = {
@@ -544,6 +651,134 @@ TEST_F(conversion, an_output_blocked_by_a_folder_ends_the_run_before_any_copy) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(folder_contents(),
             (names{"game.NES/", "game.NES/keep", "game.chr", "game.prg", "game.prm"}));
+}
+
+// What stands at the output's name and is not a regular file, or is one of
+// the set's own files, is never replaced: the run ends before any copy with
+// the output's message, and the thing itself is left exactly as it was.
+TEST_F(conversion, an_output_that_is_not_a_file_or_is_an_input_is_left_alone) {
+  enum class kind {
+    named_pipe,
+    link_to_named_pipe,
+    link_to_null_device,
+    device_node,  // made with mknod, which needs the superuser
+    socket,
+    link_to,       // a symbolic link to `input`
+    hard_link_to,  // another name of `input`
+  };
+  struct row {
+    const char* what;
+    std::string prm;
+    kind made_as;
+    std::string input;
+    bool posix_only;
+  };
+  const std::vector<row> rows = {
+      {"a named pipe", "H", kind::named_pipe, "", true},
+      {"a link to a named pipe", "H", kind::link_to_named_pipe, "", true},
+      {"a link to /dev/null", "H", kind::link_to_null_device, "", true},
+      {"a device node", "H", kind::device_node, "", true},
+      {"a socket", "H", kind::socket, "", true},
+      {"a link to the program data", "H", kind::link_to, "game.prg", true},
+      {"a link to the parameter file", "H", kind::link_to, "game.prm", true},
+      {"a link to the character data", "H", kind::link_to, "game.chr", true},
+      {"a link to disk file B", "xD", kind::link_to, "game.dkb", true},
+      {"a hard link to the program data", "H", kind::hard_link_to, "game.prg", false},
+      {"a hard link to the parameter file", "H", kind::hard_link_to, "game.prm", false},
+      {"a hard link to disk file A", "xD", kind::hard_link_to, "game.dka", false},
+  };
+  namespace fs = std::filesystem;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (r.posix_only && windows()) {
+      continue;
+    }
+    clear_folder();
+    write_file("game.prm", r.prm);
+    write_file("game.prg", data(100, 1));
+    write_file("game.chr", data(50, 2));
+    write_file("game.dka", data(30, 3));
+    write_file("game.dkb", data(40, 4));
+    const std::string nes = path("game.NES");
+    switch (r.made_as) {
+      case kind::named_pipe:
+        ASSERT_EQ(mkfifo(nes.c_str(), 0666), 0);
+        break;
+      case kind::link_to_named_pipe:
+        ASSERT_EQ(mkfifo(path("pipe").c_str(), 0666), 0);
+        fs::create_symlink("pipe", nes);
+        break;
+      case kind::link_to_null_device:
+        fs::create_symlink("/dev/null", nes);
+        break;
+      case kind::device_node:
+        // The null device's numbers: harmless if it were ever written.
+        if (mknod(nes.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+          std::cout << "skipped, mknod is refused here: " << r.what << '\n';
+          continue;
+        }
+        break;
+      case kind::socket:
+        bind_socket(nes);
+        break;
+      case kind::link_to:
+        fs::create_symlink(r.input, nes);
+        break;
+      case kind::hard_link_to:
+        fs::create_hard_link(path(r.input), nes);
+        break;
+    }
+    struct stat before_info {};
+    ASSERT_EQ(lstat(nes.c_str(), &before_info), 0);
+    const names before = folder_contents();
+    const run_result result = run({"game", "0"});
+    EXPECT_EQ(result.out, banner() + cannot_be_created("game.NES"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(folder_contents(), before);
+    struct stat after_info {};
+    ASSERT_EQ(lstat(nes.c_str(), &after_info), 0);
+    EXPECT_EQ(after_info.st_ino, before_info.st_ino);
+    EXPECT_EQ(after_info.st_mode, before_info.st_mode);
+    EXPECT_EQ(read_file("game.prm"), r.prm);
+    EXPECT_TRUE(read_file("game.prg") == data(100, 1));
+    EXPECT_TRUE(read_file("game.chr") == data(50, 2));
+    EXPECT_TRUE(read_file("game.dka") == data(30, 3));
+    EXPECT_TRUE(read_file("game.dkb") == data(40, 4));
+  }
+}
+
+// The reader of the report is gone before the converter writes its first
+// line out (the report is short enough to wait in the stream's buffer until
+// then): every line but the last goes out before the image takes its place,
+// so the earlier image stays.
+TEST_F(conversion, a_reader_of_the_report_gone_before_the_end_keeps_the_earlier_image) {
+  struct row {
+    const char* what;
+    bool ignore_sigpipe;
+  };
+  const row rows[] = {
+      {"SIGPIPE ends the run", false},
+      {"SIGPIPE ignored by the caller: the write fails", true},
+  };
+  cartridge("H", 100, 50);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (windows() && !r.ignore_sigpipe) {
+      continue;
+    }
+    write_file("game.NES", "earlier output");
+    run_options options;
+    options.stdout_reader_gone = true;
+    options.ignore_sigpipe = r.ignore_sigpipe;
+    const run_result result = run({"game", "0"}, options);
+    if (r.ignore_sigpipe) {
+      EXPECT_EQ(result.status, 1);
+    } else {
+      EXPECT_EQ(result.signal, SIGPIPE);
+    }
+    EXPECT_EQ(read_file("game.NES"), "earlier output");
+    EXPECT_EQ(folder_contents(), (names{"game.NES", "game.chr", "game.prg", "game.prm"}));
+  }
 }
 
 TEST_F(conversion, an_output_folder_that_cannot_be_written) {
@@ -723,10 +958,17 @@ TEST_F(conversion, closed_standard_streams_never_receive_the_image) {
 }
 
 // Five report lines of 1 KB each outgrow the output stream's buffer of 4 KB,
-// so the converter writes to standard output while its temporary output
-// exists; a pipe of one page lets the test decide when that write gets
-// through.
-class held_run : public conversion {
+// so the converter writes to standard output while its new file exists; a
+// pipe of one page lets the test decide when that write gets through. Each
+// test runs with the unnamed new file that the converter makes on Linux, and
+// with the named temporary file it falls back to where the file system
+// refuses unnamed ones.
+enum class new_file { unnamed, named };
+void PrintTo(new_file kind, std::ostream* out) {
+  *out << (kind == new_file::unnamed ? "unnamed" : "named");
+}
+
+class held_run : public conversion, public ::testing::WithParamInterface<new_file> {
  protected:
   void SetUp() override {
     conversion::SetUp();
@@ -742,6 +984,22 @@ class held_run : public conversion {
     write_file(base_ + ".NES", "earlier output");
     before_ = folder_contents();
   }
+  // Starts the converter and waits until it is held in a write of its
+  // report, with its new file made.
+  [[nodiscard]] started start_held() const {
+    run_options options;
+    options.stdout_pipe_size = 4096;
+    options.stdout_pipe_full = true;
+    options.no_unnamed_files = GetParam() == new_file::named;
+    const started process = start({base_, "0"}, options);
+    EXPECT_TRUE(wait_until_held(process.pid));
+    // The named file is there to be removed: the signal handler is what the
+    // test tries.
+    if (GetParam() == new_file::named) {
+      EXPECT_TRUE(wait_for_temporary_file());
+    }
+    return process;
+  }
   // The run ended by `signal_number` (or by `other`, when two were sent at
   // once and the system took that one first) and left the folder as it was.
   void expect_ended_cleanly(const run_result& result, int signal_number, int other = 0) const {
@@ -756,12 +1014,13 @@ class held_run : public conversion {
   names before_;
 };
 
-TEST_F(held_run, a_reader_of_standard_output_gone_mid_report) {
-  run_options options;
-  options.stdout_pipe_size = 4096;
-  options.stdout_pipe_full = true;
-  started process = start({base_, "0"}, options);
-  ASSERT_TRUE(wait_for_temporary_file());
+INSTANTIATE_TEST_SUITE_P(new_file, held_run, ::testing::Values(new_file::unnamed, new_file::named),
+                         [](const ::testing::TestParamInfo<new_file>& info) {
+                           return info.param == new_file::unnamed ? "unnamed" : "named";
+                         });
+
+TEST_P(held_run, a_reader_of_standard_output_gone_mid_report) {
+  started process = start_held();
   // The reader takes a little and goes, as `head` does.
   char taken[100];
   ASSERT_EQ(read(process.out_fd, taken, sizeof taken), static_cast<ssize_t>(sizeof taken));
@@ -770,7 +1029,7 @@ TEST_F(held_run, a_reader_of_standard_output_gone_mid_report) {
   expect_ended_cleanly(finish(process), SIGPIPE);
 }
 
-TEST_F(held_run, every_signal_that_ends_the_run_removes_the_temporary_file_first) {
+TEST_P(held_run, every_signal_that_ends_the_run_removes_the_temporary_file_first) {
   std::vector<int> signals = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1,
                               SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR};
   // A launcher such as valgrind keeps real-time signals, and those that
@@ -785,11 +1044,7 @@ TEST_F(held_run, every_signal_that_ends_the_run_removes_the_temporary_file_first
     for (const follow_up then : {follow_up::none, follow_up::same_again, follow_up::another}) {
       SCOPED_TRACE(std::to_string(signal_number) + " then " +
                    std::to_string(static_cast<int>(then)));
-      run_options options;
-      options.stdout_pipe_size = 4096;
-      options.stdout_pipe_full = true;
-      const started process = start({base_, "0"}, options);
-      ASSERT_TRUE(wait_for_temporary_file());
+      const started process = start_held();
       const int other = signal_number == SIGTERM ? SIGINT : SIGTERM;
       ASSERT_EQ(kill(process.pid, signal_number), 0);
       if (then == follow_up::same_again) {
@@ -800,6 +1055,44 @@ TEST_F(held_run, every_signal_that_ends_the_run_removes_the_temporary_file_first
       expect_ended_cleanly(finish(process), signal_number, then == follow_up::another ? other : 0);
     }
   }
+}
+
+// SIGKILL cannot be caught: only a file without a name is sure to go with
+// the process.
+TEST_P(held_run, a_killed_run_leaves_nothing) {
+  if (GetParam() == new_file::named) {
+    GTEST_SKIP() << "a named temporary file outlives SIGKILL; the unnamed one is the remedy";
+  }
+  const started process = start_held();
+  ASSERT_EQ(kill(process.pid, SIGKILL), 0);
+  expect_ended_cleanly(finish(process), SIGKILL);
+}
+
+// On Windows a console control handler does what the signal handlers do on
+// POSIX. Wine turns SIGINT into the Ctrl-C event for the program.
+TEST_F(conversion, ctrl_c_ends_a_windows_run_and_removes_its_temporary_file) {
+  if (!windows()) {
+    GTEST_SKIP() << "the POSIX build's signals are tried by held_run";
+  }
+  const std::string base = make_long_folder(1000) + "/game";
+  write_file(base + ".prm", "xD");
+  write_file(base + ".chr", data(100, 2));
+  for (const char* disk : {".dka", ".dkb", ".dkc", ".dkd"}) {
+    write_file(base + disk, data(1000, 10));
+  }
+  write_file(base + ".NES", "earlier output");
+  const names before = folder_contents();
+  run_options options;
+  options.stdout_pipe_size = 4096;
+  options.stdout_pipe_full = true;
+  const started process = start({base, "0"}, options);
+  ASSERT_TRUE(wait_for_temporary_file());
+  ASSERT_TRUE(wait_until_held(process.pid));
+  ASSERT_EQ(kill(process.pid, SIGINT), 0);
+  const run_result result = finish(process);
+  EXPECT_NE(result.status, 0);
+  EXPECT_EQ(read_file(base + ".NES"), "earlier output");
+  EXPECT_EQ(folder_contents(), before);
 }
 
 // Write errors: the converter runs with a file-size limit, so its writes stop
@@ -894,11 +1187,122 @@ TEST_F(conversion, messages_that_cannot_be_delivered_fail_the_run) {
     GTEST_SKIP() << "needs /dev/full";
   }
   cartridge("x", 100, 50);
+  write_file("game.NES", "earlier output");
   run_options options;
+  // The report goes out before the image would take its place.
   options.stdout_path = "/dev/full";
   EXPECT_EQ(run({"game", "0"}, options).status, 1);
+  EXPECT_EQ(read_file("game.NES"), "earlier output");
   options.stdout_path = "/dev/null";
   EXPECT_EQ(run({"game", "0"}, options).status, 0);
+  EXPECT_TRUE(read_file("game.NES") == game_nes(0, 100, 50));
+}
+
+// Whether `program` is found on the search path.
+bool on_search_path(const std::string& program) {
+  const char* const search_path = std::getenv("PATH");
+  std::istringstream folders(search_path == nullptr ? "" : search_path);
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    if (!folder.empty() && access((folder += "/" + program).c_str(), X_OK) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// "Created" means the image survives a power cut: the file is flushed to
+// stable storage before it takes its name, and the folder that holds the
+// name after. No other test sees a flush, so this one reads the system calls
+// as strace records them, with the file behind each descriptor.
+TEST_F(conversion, the_image_is_flushed_before_it_takes_its_name_and_its_folder_after) {
+  if (windows() || launched()) {
+    GTEST_SKIP() << "traces the POSIX build's own system calls";
+  }
+  if (!on_search_path("strace")) {
+    GTEST_SKIP() << "needs strace (apt-get install strace; CI installs it)";
+  }
+  struct row {
+    const char* what;
+    bool named;    // the fallback, a named temporary file
+    bool earlier;  // an earlier output is replaced
+  };
+  const row rows[] = {
+      {"unnamed file, new output", false, false},
+      {"unnamed file, earlier output", false, true},
+      {"named file, new output", true, false},
+      {"named file, earlier output", true, true},
+  };
+  const std::string folder = std::filesystem::canonical(path("")).string();
+  const std::string trace = path("../trace");
+  cartridge("H", 100, 50);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    remove_file("game.NES");
+    if (r.earlier) {
+      write_file("game.NES", "earlier output");
+    }
+    run_options options;
+    options.no_unnamed_files = r.named;
+    options.trace_path = trace;
+    options.trace_calls = "fsync,fdatasync,sync_file_range,link,linkat,rename,renameat,renameat2";
+    ASSERT_EQ(run({"game", "0"}, options).status, 0);
+    EXPECT_TRUE(read_file("game.NES") == game_nes(1, 100, 50));
+    // The lines, in order: the first flush of a file in the folder, the call
+    // that puts the image at its name, and a flush of the folder after it.
+    std::ifstream lines(trace);
+    std::string line;
+    int at = 0;
+    int file_flushed = -1;
+    int named = -1;
+    int folder_flushed = -1;
+    const auto succeeded = [&line] { return line.size() > 4 && line.ends_with(" = 0"); };
+    while (std::getline(lines, line)) {
+      ++at;
+      const bool flush = line.starts_with("fsync(") || line.starts_with("fdatasync(");
+      if (flush && file_flushed < 0 && line.find('<' + folder + '/') != std::string::npos &&
+          succeeded()) {
+        file_flushed = at;
+      }
+      if ((line.starts_with("link") || line.starts_with("rename")) &&
+          line.find("\"game.NES\"") != std::string::npos && succeeded()) {
+        named = at;
+      }
+      if (flush && named > 0 && line.find('<' + folder + ">)") != std::string::npos &&
+          succeeded()) {
+        folder_flushed = at;
+      }
+    }
+    EXPECT_GT(file_flushed, 0) << "no flush of the image";
+    EXPECT_GT(named, file_flushed) << "the image took its name before it was flushed";
+    EXPECT_GT(folder_flushed, named) << "no flush of the folder after the image took its name";
+  }
+}
+
+// Every name is reached however deep it lies: 21 folders of 200 bytes make
+// a path longer than the system takes in one call.
+TEST_F(conversion, a_set_deeper_than_the_system_takes_in_one_name) {
+  if (windows()) {
+    GTEST_SKIP() << "Wine cannot reach such a path itself";
+  }
+  const std::string folder = make_long_folder(21 * 201 - 1);
+  const std::string base = folder + "/g";
+  ASSERT_GT(base.size(), 4096U);
+  write_file(base + ".prm", "H");
+  write_file(base + ".prg", data(100, 1));
+  // Found in another letter case, and an earlier output replaced, down there too.
+  write_file(folder + "/G.CHR", data(50, 2));
+  write_file(base + ".NES", "earlier output");
+  const run_result result = run({base + ".prm", "0"});
+  EXPECT_EQ(result.out, banner() + report(base + ".prg", 100) + report(base + ".chr", 50) +
+                            created(base + ".NES"));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(read_file(base + ".NES") == game_nes(1, 100, 50));
+  EXPECT_EQ(folder_contents().size(), 21U + 4U);  // the folders and the four files
+  // A set that is not there is not found, as anywhere else.
+  const run_result missing = run({folder + "/none", "0"});
+  EXPECT_EQ(missing.out, banner() + prm_not_found(folder + "/none.prm"));
+  EXPECT_EQ(missing.status, 1);
 }
 
 }  // namespace

@@ -38,11 +38,14 @@ struct opened_input {
 // Copies the whole input, from its read position (the start, as opened or
 // measured) to its end, after what `output` already holds, through the
 // transfer buffer, 1,048,576 bytes per read, and closes the input. A write
-// that comes up short ends the copy. Prints the report line
-// "file : NAME   get_len : COUNT byte" with the number of bytes read, then
-// "Write Error" if a write came up short and "Read Error" if the input could
-// not be read to its end. Returns true when every byte read was
-// written and the input was read to its end.
-[[nodiscard]] bool copy_file_data(input_file input, const std::string& name, std::FILE* output);
+// that comes up short ends the copy. When `size` is given, the input must
+// still hold exactly the bytes measured: no more than `size` are copied, and
+// a file that has grown or shrunk since it was measured is a read error.
+// Prints the report line "file : NAME   get_len : COUNT byte" with the number
+// of bytes read, then "Write Error" if a write came up short and
+// "Read Error" if the input could not be read to its end or changed. Returns
+// true when every byte read was written and the input was read whole.
+[[nodiscard]] bool copy_file_data(input_file input, const std::string& name, std::FILE* output,
+                                  std::optional<std::int64_t> size = std::nullopt);
 
 }  // namespace trellim

@@ -71,6 +71,37 @@ TEST(copy_file_data, copies_whole_files_of_every_size_after_what_is_there) {
   }
 }
 
+// With the size measured earlier, the input must still hold exactly that
+// many bytes: no more are copied, and a file that changed is a read error.
+TEST(copy_file_data, takes_exactly_the_measured_bytes) {
+  struct row {
+    std::size_t actual;  // what the file holds now
+    std::int64_t measured;
+    std::size_t copied;
+    bool same;
+  };
+  const row rows[] = {
+      {100, 100, 100, true},
+      {0, 0, 0, true},
+      {copy_buf_size + 1, copy_buf_size + 1, copy_buf_size + 1, true},
+      {100, 101, 100, false},                            // shrank
+      {0, 100, 0, false},                                // emptied
+      {101, 100, 100, false},                            // grew by one byte
+      {copy_buf_size * 3, copy_buf_size, copy_buf_size,  // grew by far more
+       false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.actual) + " measured as " + std::to_string(r.measured));
+    const std::string bytes = pattern(r.actual);
+    input_file output(std::tmpfile());
+    CaptureStdout();
+    EXPECT_EQ(copy_file_data(stream_with(bytes), "game.prg", output.get(), r.measured), r.same);
+    EXPECT_EQ(GetCapturedStdout(), "file : game.prg   get_len : " + std::to_string(r.copied) +
+                                       " byte \n" + (r.same ? "" : "Read Error \n"));
+    EXPECT_TRUE(contents(output.get()) == bytes.substr(0, r.copied));
+  }
+}
+
 // A stream on a new, nameless file whose descriptor allows only reading or
 // only writing, so that the other direction fails in the system call.
 input_file one_way_stream(bool for_reading) {
