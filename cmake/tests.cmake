@@ -22,7 +22,9 @@ option(TRELLIM_UNIT_TESTS "Build the unit tests" ON)
 
 if(TRELLIM_UNIT_TESTS)
   add_executable(trellim_unit_tests
+    src/crc32_test.cpp
     src/file_set_test.cpp
+    src/known_cartridges_test.cpp
     src/nes_header_test.cpp
     src/output_file_test.cpp
     src/transfer_test.cpp)
@@ -34,8 +36,9 @@ add_executable(trellim_blackbox_tests
   src/blackbox.cpp
   src/disk_mode_test.cpp
   src/run_test.cpp)
-target_link_libraries(trellim_blackbox_tests PRIVATE trellim_warnings GTest::gtest_main)
-target_include_directories(trellim_blackbox_tests PRIVATE src)
+# The tests make data with chosen checksums and pick cartridges from the
+# list, so they link the converter's own pieces for that.
+target_link_libraries(trellim_blackbox_tests PRIVATE trellim_core trellim_warnings GTest::gtest_main)
 if(TRELLIM_TEST_BINARY)
   set(binary_under_test "${TRELLIM_TEST_BINARY}")
 else()
@@ -49,6 +52,20 @@ target_compile_definitions(trellim_blackbox_tests PRIVATE
   "TRELLIM_LAUNCHER=\"${TRELLIM_TEST_LAUNCHER}\""
   "TRELLIM_WINDOWS=$<BOOL:${TRELLIM_TEST_WINDOWS}>")
 gtest_discover_tests(trellim_blackbox_tests PROPERTIES LABELS blackbox)
+
+# The generator of the list of known cartridges, on made-up cartridges that
+# try each of its rules (the board decisions, the keys, the merging); the
+# expected rows were checked one by one against the rules.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND AND TRELLIM_UNIT_TESTS)
+  add_test(NAME known_cartridges_generator
+    COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
+            -DINPUT=${PROJECT_SOURCE_DIR}/tools/testdata/boards.xml
+            -DEXPECTED=${PROJECT_SOURCE_DIR}/tools/testdata/boards_expected.cpp
+            -DSCRATCH=${PROJECT_BINARY_DIR}/boards_generated.cpp
+            -P ${PROJECT_SOURCE_DIR}/cmake/generated_matches.cmake)
+  set_tests_properties(known_cartridges_generator PROPERTIES LABELS unit)
+endif()
 
 # The Windows leg: build trellim.exe with the windows preset first, then run
 # the black-box tests above against it.

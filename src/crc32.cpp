@@ -1,0 +1,60 @@
+#include "crc32.h"
+
+#include <array>
+
+namespace trellim {
+
+namespace {
+
+using crc_table = std::array<std::uint32_t, 256>;
+
+// Table k gives the CRC of one byte followed by k zero bytes, so that
+// sixteen bytes can be folded in at once.
+constexpr std::array<crc_table, 16> make_tables() {
+  std::array<crc_table, 16> tables{};
+  for (std::uint32_t byte = 0; byte < 256; ++byte) {
+    std::uint32_t crc = byte;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 1U) != 0 ? (crc >> 1) ^ 0xEDB88320U : crc >> 1;
+    }
+    tables[0][byte] = crc;
+  }
+  for (std::size_t k = 1; k < tables.size(); ++k) {
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+      const std::uint32_t previous = tables[k - 1][byte];
+      tables[k][byte] = (previous >> 8) ^ tables[0][previous & 0xFFU];
+    }
+  }
+  return tables;
+}
+
+constexpr std::array<crc_table, 16> tables = make_tables();
+static_assert(tables[0][1] == 0x77073096U && tables[0][255] == 0x2D02EF8DU);
+
+// Four bytes as a little-endian number, whatever the machine's byte order.
+std::uint32_t little_endian(const unsigned char* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+}  // namespace
+
+void crc32::update(const unsigned char* bytes, std::size_t count) {
+  std::uint32_t crc = state_;
+  for (; count >= 16; bytes += 16, count -= 16) {
+    // Only the first four bytes meet the running CRC; the other twelve are
+    // looked up straight from memory, one load and one XOR each.
+    const std::uint32_t first = little_endian(bytes) ^ crc;
+    crc = tables[15][first & 0xFFU] ^ tables[14][(first >> 8) & 0xFFU] ^
+          tables[13][(first >> 16) & 0xFFU] ^ tables[12][first >> 24] ^ tables[11][bytes[4]] ^
+          tables[10][bytes[5]] ^ tables[9][bytes[6]] ^ tables[8][bytes[7]] ^ tables[7][bytes[8]] ^
+          tables[6][bytes[9]] ^ tables[5][bytes[10]] ^ tables[4][bytes[11]] ^ tables[3][bytes[12]] ^
+          tables[2][bytes[13]] ^ tables[1][bytes[14]] ^ tables[0][bytes[15]];
+  }
+  for (; count > 0; ++bytes, --count) {
+    crc = (crc >> 8) ^ tables[0][(crc ^ *bytes) & 0xFFU];
+  }
+  state_ = crc;
+}
+
+}  // namespace trellim
