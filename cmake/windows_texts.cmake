@@ -1,6 +1,6 @@
 # Writes the texts that go into the Windows ZIP beside trellim.exe, each with
-# CR LF line ends: the licence, the README for Windows users, and the manual
-# page rendered as plain text. Run with cmake -P, given GROFF (the groff
+# CR LF line ends: the licence, the README for Windows users, the licence of
+# the list of known cartridges, and the manual page rendered as plain text. Run with cmake -P, given GROFF (the groff
 # program), SOURCE (the source folder) and OUT (the folder to write).
 
 function(write_for_windows text file)
@@ -13,6 +13,8 @@ file(READ "${SOURCE}/LICENSE" license)
 write_for_windows("${license}" LICENSE.txt)
 file(READ "${SOURCE}/packaging/windows/README.txt" readme)
 write_for_windows("${readme}" README.txt)
+file(READ "${SOURCE}/packaging/known-cartridges-licence.txt" list_licence)
+write_for_windows("${list_licence}" known-cartridges-licence.txt)
 
 # Plain ASCII without the overstriking that terminals turn into bold, in one
 # continuous page without hyphenation.

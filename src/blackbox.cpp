@@ -25,6 +25,8 @@
 #include <sstream>
 #include <thread>
 
+#include "crc32.h"
+
 namespace fs = std::filesystem;
 
 namespace trellim::testing {
@@ -491,6 +493,60 @@ std::string write_error() {
 }
 std::string read_error() {
   return text("Read Error \n");
+}
+
+std::string known_line(std::string_view title, std::string_view board, int map_no) {
+  return text("game : " + std::string(title) + "   board : " + std::string(board) +
+              "   map-no : " + std::to_string(map_no) + " \n");
+}
+std::string auto_not_known() {
+  return text("map-no:auto not in the list of known cartridges \n");
+}
+std::string auto_no_number(std::string_view title, std::string_view board) {
+  return text("map-no:auto " + std::string(title) + " (board " + std::string(board) +
+              ") has no mapper number in the list \n");
+}
+std::string auto_disk_set() {
+  return text("map-no:auto not for a disk set \n\n <BR> \n\n");
+}
+std::string advice_listed_otherwise(std::string_view title, std::string_view board, int map_no) {
+  return text("trellim: the list of known cartridges has this set as " + std::string(title) +
+              ", board " + std::string(board) + ", map-no " + std::to_string(map_no) + "\n");
+}
+std::string advice_units(std::string_view name, long long size, int unit_kib) {
+  return text("trellim: " + std::string(name) + " holds " + std::to_string(size) +
+              " bytes, not a whole number of " + std::to_string(unit_kib) +
+              " KiB units: the header counts " + std::to_string(size / (unit_kib * 1024)) +
+              ", so the image will not load as it stands\n");
+}
+
+std::string data_with_crc(std::size_t size, unsigned seed, std::uint32_t crc) {
+  // The CRC register runs backwards from the wanted end over four steps; the
+  // register it must hold before them, against the one it holds after the
+  // rest of the data, gives the four bytes.
+  std::uint32_t table[256];
+  int by_top_byte[256];
+  for (std::uint32_t byte = 0; byte < 256; ++byte) {
+    std::uint32_t entry = byte;
+    for (int bit = 0; bit < 8; ++bit) {
+      entry = (entry & 1U) != 0 ? (entry >> 1) ^ 0xEDB88320U : entry >> 1;
+    }
+    table[byte] = entry;
+    by_top_byte[entry >> 24] = static_cast<int>(byte);
+  }
+  std::string bytes = data(size - 4, seed);
+  crc32 prefix;
+  prefix.update(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  std::uint32_t reg = ~crc;
+  for (int step = 0; step < 4; ++step) {
+    const auto index = static_cast<std::uint32_t>(by_top_byte[reg >> 24]);
+    reg = ((reg ^ table[index]) << 8) | index;
+  }
+  const std::uint32_t patch = reg ^ ~prefix.value();
+  for (int shift = 0; shift < 32; shift += 8) {
+    bytes += static_cast<char>((patch >> shift) & 0xFFU);
+  }
+  return bytes;
 }
 
 std::string data(std::size_t size, unsigned seed) {

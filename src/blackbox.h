@@ -142,10 +142,20 @@ std::string map_no_out_of_range(std::string_view map_no);
 std::string cannot_be_created(std::string_view name);
 std::string write_error();
 std::string read_error();
+std::string known_line(std::string_view title, std::string_view board, int map_no);
+std::string auto_not_known();
+std::string auto_no_number(std::string_view title, std::string_view board);
+std::string auto_disk_set();
+// Advice on standard error.
+std::string advice_listed_otherwise(std::string_view title, std::string_view board, int map_no);
+std::string advice_units(std::string_view name, long long size, int unit_kib);
 
 // Data: `size` bytes of a pattern that differs with `seed`, so that a block
 // copied out of place or in the wrong order shows.
 std::string data(std::size_t size, unsigned seed);
+// `size` bytes (4 or more) of data(size, seed) whose last four are chosen so
+// that the whole has the CRC-32 `crc`.
+std::string data_with_crc(std::size_t size, unsigned seed, std::uint32_t crc);
 // A 16-byte header with the given counts and flag bytes.
 std::string header(std::uint8_t byte4, std::uint8_t byte5, std::uint8_t byte6, std::uint8_t byte7);
 

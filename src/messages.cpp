@@ -8,30 +8,39 @@ namespace trellim::messages {
 
 namespace {
 
-// `text` with its first occurrence of `field` replaced by `value`.
-std::string fill_in(std::string_view text, std::string_view field, std::string_view value) {
-  std::string filled(text);
-  const std::string::size_type at = filled.find(field);
-  if (at != std::string::npos) {
-    filled.replace(at, field.size(), value);
+// `text` with each "%s" or "%ld" replaced by the next of `values`. Only the
+// text is searched, never a value filled in.
+std::string fill_in(std::string_view text, std::initializer_list<std::string_view> values) {
+  std::string filled;
+  const std::string_view* value = values.begin();
+  for (std::string_view::size_type i = 0; i < text.size();) {
+    const std::string_view rest = text.substr(i);
+    const std::string_view::size_type field = value == values.end()     ? 0
+                                              : rest.starts_with("%s")  ? 2
+                                              : rest.starts_with("%ld") ? 3
+                                                                        : 0;
+    if (field == 0) {
+      filled += text[i++];
+      continue;
+    }
+    filled += *value++;
+    i += field;
   }
   return filled;
 }
 
 }  // namespace
 
-void print(std::string_view text) {
-  platform::write_standard_output(text);
-}
-
-void print(std::string_view text, std::string_view name) {
-  platform::write_standard_output(fill_in(text, "%s", name));
+void print(std::string_view text, std::initializer_list<std::string_view> values) {
+  platform::write_standard_output(fill_in(text, values));
 }
 
 void print_report(std::string_view name, std::int64_t get_len) {
-  // The count goes in first, so that a "%ld" in the name stays as it is.
-  const std::string line = fill_in(report, "%ld", std::to_string(get_len));
-  platform::write_standard_output(fill_in(line, "%s", name));
+  print(report, {name, std::to_string(get_len)});
+}
+
+void advise(std::string_view text, std::initializer_list<std::string_view> values) {
+  platform::write_standard_error(fill_in(text, values));
 }
 
 bool deliver() {

@@ -1,10 +1,12 @@
 // Every text the converter prints, and the one way they reach standard
-// output. In the texts, "\n" goes out as the platform's line end, "%s" stands
-// for a file name as the run built it (or the mapper number as given) and
-// "%ld" for a byte count. Every blank counts.
+// output and standard error. In the texts, "\n" goes out as the platform's
+// line end, and each "%s" or "%ld" is filled in, in order: "%s" with a file
+// name as the run built it, the mapper number as given, a title, a board or
+// a number, "%ld" with a byte count. Every blank counts.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace trellim::messages {
@@ -21,6 +23,7 @@ inline constexpr std::string_view cannot_be_read = "file:%s cannot be read \n\n 
 inline constexpr std::string_view is_empty = "file:%s is empty \n\n <BR> \n\n";
 inline constexpr std::string_view too_large = "file:%s too large \n\n <BR> \n\n";
 inline constexpr std::string_view cannot_be_created = "file:%s cannot be created \n\n <BR> \n\n";
+inline constexpr std::string_view auto_disk_set = "map-no:auto not for a disk set \n\n <BR> \n\n";
 
 // A missing character-data file; the run goes on without it.
 inline constexpr std::string_view chr_not_found = "%s not found \n";
@@ -28,16 +31,36 @@ inline constexpr std::string_view chr_not_found = "%s not found \n";
 inline constexpr std::string_view report = "file : %s   get_len : %ld byte \n";
 inline constexpr std::string_view write_error = "Write Error \n";
 inline constexpr std::string_view read_error = "Read Error \n";
+// "auto": the cartridge the list knows, or why no number can be taken from
+// it; the last two end the run with not_created.
+inline constexpr std::string_view known_cartridge = "game : %s   board : %s   map-no : %s \n";
+inline constexpr std::string_view auto_not_known =
+    "map-no:auto not in the list of known cartridges \n";
+inline constexpr std::string_view auto_no_number =
+    "map-no:auto %s (board %s) has no mapper number in the list \n";
 inline constexpr std::string_view created = "\nFile : %s  Created  \n";
 inline constexpr std::string_view not_created = "\nFile : %s  not created  \n";
 
-// Prints `text` as it stands.
-void print(std::string_view text);
-// Prints `text` with its "%s" replaced by `name`. The name is never read as a
-// format, so a '%' in it is printed as it is.
-void print(std::string_view text, std::string_view name);
+// Advice on standard error; it never changes the exit status.
+inline constexpr std::string_view advice_listed_otherwise =
+    "trellim: the list of known cartridges has this set as %s, board %s, map-no %s\n";
+inline constexpr std::string_view advice_prg_units =
+    "trellim: %s holds %s bytes, not a whole number of 16 KiB units: the header counts %s, "
+    "so the image will not load as it stands\n";
+inline constexpr std::string_view advice_chr_units =
+    "trellim: %s holds %s bytes, not a whole number of 8 KiB units: the header counts %s, "
+    "so the image will not load as it stands\n";
+
+// Prints `text` with its fields filled in with `values`, in order. A value
+// is never read as a format, so a '%' in a name is printed as it is.
+void print(std::string_view text, std::initializer_list<std::string_view> values = {});
+inline void print(std::string_view text, std::string_view name) {
+  print(text, {name});
+}
 // Prints the report line of one copied file.
 void print_report(std::string_view name, std::int64_t get_len);
+// Writes `text`, filled in, on standard error.
+void advise(std::string_view text, std::initializer_list<std::string_view> values);
 // Writes out every text printed so far. Returns false when any of it could
 // not be delivered.
 [[nodiscard]] bool deliver();

@@ -74,9 +74,13 @@ void ines_header::apply_prm_line(const parameter_line& prm_line, std::uint8_t ma
   if (prm_line.at(14) == 'E') {
     bytes_[6] |= 0x02;
   }
+  set_map_no(map_no);
+}
+
+void ines_header::set_map_no(std::uint8_t map_no) {
   // The mapper number's low four bits go into the high four of byte 6, its
   // high four into the high four of byte 7.
-  bytes_[6] |= static_cast<std::uint8_t>((map_no & 0x0FU) << 4);
+  bytes_[6] = static_cast<std::uint8_t>((bytes_[6] & 0x0FU) | ((map_no & 0x0FU) << 4));
   bytes_[7] = static_cast<std::uint8_t>(map_no & 0xF0U);
 }
 

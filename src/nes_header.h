@@ -75,6 +75,8 @@ class ines_header {
   void set_magic();
   // Bytes 6 and 7 from the parameter line's letters and the mapper number.
   void apply_prm_line(const parameter_line& prm_line, std::uint8_t map_no);
+  // Puts another mapper number in bytes 6 and 7; the letters' bits stay.
+  void set_map_no(std::uint8_t map_no);
   // Byte 4 from a program-data size below prg_size_limit.
   void set_prg_count(std::int64_t prg_size);
   // Byte 5 from a character-data size below chr_size_limit.

@@ -215,6 +215,22 @@ TEST(ines_header, counts_in_bytes_4_and_5_round_down) {
   }
 }
 
+// "auto" sets the number found in the list after the letters were applied
+// with 0: the letters' bits must stay, the old number's must go.
+TEST(ines_header, another_mapper_number_keeps_the_letters) {
+  const std::uint8_t numbers[] = {0, 4, 15, 16, 66, 255};
+  for (const std::uint8_t first : numbers) {
+    for (const std::uint8_t second : numbers) {
+      ines_header replaced;
+      replaced.apply_prm_line(line_from("H............E"), first);
+      replaced.set_map_no(second);
+      ines_header direct;
+      direct.apply_prm_line(line_from("H............E"), second);
+      EXPECT_EQ(replaced.bytes(), direct.bytes()) << int{first} << " then " << int{second};
+    }
+  }
+}
+
 TEST(ines_header, whole_header) {
   ines_header nes_header;
   nes_header.set_magic();

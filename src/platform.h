@@ -103,8 +103,7 @@ inline constexpr unsigned temporary_name_attempts = 100;
 //
 // While a named temporary file exists, it is guarded: a signal that would
 // end the process (Ctrl-C, Ctrl-Break or a closed console on Windows)
-// removes it first and then ends the process as it would have. A write past
-// the process's file-size limit fails instead of ending the process.
+// removes it first and then ends the process as it would have.
 [[nodiscard]] std::FILE* create_output(const std::string& target, bool keep_attributes);
 
 // Writes out what `stream` still buffers, flushes the file to stable storage
@@ -124,13 +123,18 @@ void discard_output(std::FILE* open_stream);
 // Holds each of standard input, output and error that is closed at start on
 // the null device, so that no file the run opens can take its number and
 // receive text meant for it. Sets `output_was_open`. Returns false when a
-// closed one could not be held.
+// closed one could not be held. From here on, a write past the process's
+// file-size limit fails instead of ending the process.
 [[nodiscard]] bool hold_standard_streams(bool& output_was_open);
 
 // Writes `text` to standard output, each "\n" as the platform's line end. On
 // a Windows console the text, UTF-8, is shown as such whatever the console's
 // code page, which is left as it was.
 void write_standard_output(std::string_view text);
+
+// Writes `text` to standard error in the same way; a failure is ignored, as
+// nothing the run decides rests on it.
+void write_standard_error(std::string_view text);
 
 // Writes out what standard output still buffers. Returns false when any of
 // the text could not be delivered.

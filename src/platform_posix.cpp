@@ -143,8 +143,9 @@ static_assert(std::atomic<const char*>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
 // The signals whose default action ends the process and that can be caught.
-// SIGXFSZ is not among them: it is ignored instead, so that a write past the
-// file-size limit fails and is reported.
+// SIGXFSZ is not among them: it is ignored from the start instead (see
+// hold_standard_streams), so that a write past the file-size limit fails and
+// is reported.
 sigset_t ending_signals() {
   sigset_t set;
   (void)sigemptyset(&set);
@@ -208,7 +209,6 @@ void install_signal_handlers() {
       (void)sigaction(signal_number, &action, nullptr);
     }
   }
-  (void)std::signal(SIGXFSZ, SIG_IGN);
 }
 
 // Holds every ending signal back for as long as it lives, so that a file
@@ -624,6 +624,9 @@ void discard_output(std::FILE* open_stream) {
 }
 
 bool hold_standard_streams(bool& output_was_open) {
+  // Any write past the file-size limit, to the output or to a file that
+  // standard output or error goes to, fails instead of ending the process.
+  (void)std::signal(SIGXFSZ, SIG_IGN);
   output_was_open = true;
   // Numbers are given out lowest first, so the null device opened for a
   // closed stream takes that stream's number.
@@ -649,6 +652,10 @@ void write_standard_output(std::string_view text) {
   // A failure shows in the stream's error flag, which finish_standard_output
   // reads.
   (void)std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void write_standard_error(std::string_view text) {
+  (void)std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 bool finish_standard_output() {

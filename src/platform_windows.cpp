@@ -53,10 +53,10 @@ std::wstring wide_name(const char* name) {
 // Set when text could not be written to the console.
 bool console_failed = false;
 
-// The console that standard output shows on, or nullptr when standard output
-// is a file or a pipe.
-HANDLE standard_output_console() {
-  const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+// The console that the standard handle `which` (STD_OUTPUT_HANDLE or
+// STD_ERROR_HANDLE) shows on, or nullptr when it is a file or a pipe.
+HANDLE console_of(DWORD which) {
+  const HANDLE handle = GetStdHandle(which);
   DWORD mode = 0;
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr ||
       GetFileType(handle) != FILE_TYPE_CHAR || GetConsoleMode(handle, &mode) == 0) {
@@ -281,18 +281,22 @@ bool hold_standard_streams(bool& output_was_open) {
   return true;
 }
 
-void write_standard_output(std::string_view text) {
-  static const HANDLE console = standard_output_console();
+namespace {
+
+// Writes `text` to `stream`, or to `console` when that is not null. Returns
+// false when the console took less than all of it; a stream's failure shows
+// in its error flag.
+bool write_text(std::string_view text, std::FILE* stream, HANDLE console) {
   if (console == nullptr) {
     // Files and pipes get the bytes as they are; the stream in text mode
-    // turns each LF into CR LF. A failure shows in the stream's error flag.
-    (void)std::fwrite(text.data(), 1, text.size(), stdout);
-    return;
+    // turns each LF into CR LF.
+    (void)std::fwrite(text.data(), 1, text.size(), stream);
+    return true;
   }
   // A console shows bytes in its own code page, which is seldom the one the
   // names came in. Handing it UTF-16 shows every name as it is and leaves the
   // console's settings alone.
-  (void)std::fflush(stdout);
+  (void)std::fflush(stream);
   const int size = static_cast<int>(text.size());
   const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
@@ -305,11 +309,23 @@ void write_standard_output(std::string_view text) {
     lines += c;
   }
   DWORD written = 0;
-  if (WriteConsoleW(console, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr) ==
-          0 ||
-      written != lines.size()) {
+  return WriteConsoleW(console, lines.data(), static_cast<DWORD>(lines.size()), &written,
+                       nullptr) != 0 &&
+         written == lines.size();
+}
+
+}  // namespace
+
+void write_standard_output(std::string_view text) {
+  static const HANDLE console = console_of(STD_OUTPUT_HANDLE);
+  if (!write_text(text, stdout, console)) {
     console_failed = true;
   }
+}
+
+void write_standard_error(std::string_view text) {
+  static const HANDLE console = console_of(STD_ERROR_HANDLE);
+  (void)write_text(text, stderr, console);
 }
 
 bool finish_standard_output() {

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "crc32.h"
 #include "disk_mode.h"
 #include "file_set.h"
+#include "known_cartridges.h"
 #include "messages.h"
 #include "nes_header.h"
 #include "output_file.h"
@@ -30,6 +33,8 @@ struct run_state {
 
   file_set_names names;
   std::uint8_t map_no = 0;
+  // "auto": the list of known cartridges gives the mapper number.
+  bool map_no_from_list = false;
   parameter_line prm_line;
   // The parameter file is closed once its line is read; the output must
   // still never replace it.
@@ -40,6 +45,9 @@ struct run_state {
   input_file prg_file;
   input_file chr_file;
   disk_files disks;
+  // The CRC-32 of each kind of data, taken as it is copied.
+  crc32 prg_crc;
+  crc32 chr_crc;
 };
 
 enum class data_file { opened, not_found, failed };
@@ -69,6 +77,15 @@ data_file open_data_file(const std::string& name, std::int64_t limit, input_file
   return data_file::opened;
 }
 
+// Advice when `size` bytes are not a whole number of the header's `unit`:
+// the count rounds down, and the image does not hold what the header says.
+void advise_on_units(std::string_view advice, const std::string& name, std::int64_t size,
+                     std::int64_t unit) {
+  if (size % unit != 0) {
+    messages::advise(advice, {name, std::to_string(size), std::to_string(size / unit)});
+  }
+}
+
 // The mode step in cartridge mode: the program data. Returns false after
 // printing the message that ends the run.
 bool open_prg(run_state& state) {
@@ -88,6 +105,7 @@ bool open_prg(run_state& state) {
     return false;
   }
   state.nes_header.set_prg_count(state.prg_size);
+  advise_on_units(messages::advice_prg_units, prg, state.prg_size, prg_unit);
   return true;
 }
 
@@ -103,6 +121,7 @@ bool open_chr(run_state& state) {
       return false;
     case data_file::opened:
       state.nes_header.set_chr_count(state.chr_size);
+      advise_on_units(messages::advice_chr_units, chr, state.chr_size, chr_unit);
       return true;
   }
   return false;
@@ -163,6 +182,42 @@ std::vector<platform::file_identity> input_identities(const run_state& state) {
   return identities;
 }
 
+// Looks the cartridge set up in the list of known cartridges, once all its
+// data is copied. With "auto", the number the list gives goes into the
+// header, written again at the start of the output, and the cartridge is
+// named; a set the list does not know, or knows without a number, ends the
+// run: the function returns false after printing why. With a number, a list
+// that knows the set under another number is advice only.
+bool identify(run_state& state, std::FILE* output) {
+  const std::optional<known_cartridge> known = find_known_cartridge(
+      {state.prg_size, state.prg_crc.value()}, {state.chr_size, state.chr_crc.value()});
+  if (!state.map_no_from_list) {
+    if (known && known->map_no && *known->map_no != state.map_no) {
+      messages::advise(messages::advice_listed_otherwise,
+                       {known->title, known->board, std::to_string(*known->map_no)});
+    }
+    return true;
+  }
+  if (!known) {
+    messages::print(messages::auto_not_known);
+    return false;
+  }
+  if (!known->map_no) {
+    messages::print(messages::auto_no_number, {known->title, known->board});
+    return false;
+  }
+  state.nes_header.set_map_no(*known->map_no);
+  const ines_header::bytes_type& header = state.nes_header.bytes();
+  if (std::fseek(output, 0, SEEK_SET) != 0 ||
+      std::fwrite(header.data(), 1, header.size(), output) != header.size()) {
+    messages::print(messages::write_error);
+    return false;
+  }
+  messages::print(messages::known_cartridge,
+                  {known->title, known->board, std::to_string(*known->map_no)});
+  return true;
+}
+
 // Writes the header and every block into a new file and moves it onto the
 // output's name only when all of it was written.
 int write_output(run_state& state) {
@@ -181,15 +236,19 @@ int write_output(run_state& state) {
   // The data files must still hold what the header counts.
   if (state.prg_size != 0) {
     written = copy_file_data(std::move(state.prg_file), state.names.prg, output.stream(),
-                             state.prg_size) &&
+                             state.prg_size, &state.prg_crc) &&
               written;
   }
   if (state.chr_size != 0) {
     written = copy_file_data(std::move(state.chr_file), state.names.chr, output.stream(),
-                             state.chr_size) &&
+                             state.chr_size, &state.chr_crc) &&
               written;
   }
   written = copy_disk_files(state.names, state.disks, output.stream()) && written;
+  // Only data read whole is looked up; disk sets are not in the list.
+  if (written && !state.prm_line.disk_mode()) {
+    written = identify(state, output.stream());
+  }
   // The close writes out what the stream still buffers, and the flush to
   // stable storage can fail as well.
   if (!output.close()) {
@@ -223,7 +282,9 @@ int run(int argc, const char* const* argv) {
   }
   run_state state(argv[1]);
   messages::print(messages::banner);
-  if (const std::optional<std::uint8_t> map_no = parse_map_no(argv[2])) {
+  if (std::string_view(argv[2]) == "auto") {
+    state.map_no_from_list = true;
+  } else if (const std::optional<std::uint8_t> map_no = parse_map_no(argv[2])) {
     state.map_no = *map_no;
   } else {
     messages::print(messages::map_no_out_of_range, argv[2]);
@@ -232,6 +293,11 @@ int run(int argc, const char* const* argv) {
   state.nes_header.set_magic();
 
   if (!read_parameter_file(state)) {
+    return status_failed;
+  }
+  // The list knows cartridges only.
+  if (state.map_no_from_list && state.prm_line.disk_mode()) {
+    messages::print(messages::auto_disk_set);
     return status_failed;
   }
   state.nes_header.apply_prm_line(state.prm_line, state.map_no);

@@ -25,7 +25,7 @@ std::optional<std::int64_t> measure_file(std::FILE* input) {
 }
 
 bool copy_file_data(input_file input, const std::string& name, std::FILE* output,
-                    std::optional<std::int64_t> size) {
+                    std::optional<std::int64_t> size, crc32* checksum) {
   std::int64_t get_len = 0;
   bool write_failed = false;
   bool grew = false;
@@ -46,6 +46,9 @@ bool copy_file_data(input_file input, const std::string& name, std::FILE* output
     }
     const std::size_t got = std::fread(copy_buf, 1, wanted, input.get());
     get_len += static_cast<std::int64_t>(got);
+    if (checksum != nullptr) {
+      checksum->update(copy_buf, got);
+    }
     // An output that refuses bytes stops the copy: the run has failed, and an
     // endless or huge input must not keep it reading.
     if (got != 0 && std::fwrite(copy_buf, 1, got, output) != got) {

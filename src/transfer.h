@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "crc32.h"
 #include "platform.h"
 
 namespace trellim {
@@ -41,11 +42,14 @@ struct opened_input {
 // that comes up short ends the copy. When `size` is given, the input must
 // still hold exactly the bytes measured: no more than `size` are copied, and
 // a file that has grown or shrunk since it was measured is a read error.
-// Prints the report line "file : NAME   get_len : COUNT byte" with the number
-// of bytes read, then "Write Error" if a write came up short and
-// "Read Error" if the input could not be read to its end or changed. Returns
-// true when every byte read was written and the input was read whole.
+// Every byte copied is also added to `checksum` when one is given, in the
+// same pass. Prints the report line "file : NAME   get_len : COUNT byte"
+// with the number of bytes read, then "Write Error" if a write came up short
+// and "Read Error" if the input could not be read to its end or changed.
+// Returns true when every byte read was written and the input was read
+// whole.
 [[nodiscard]] bool copy_file_data(input_file input, const std::string& name, std::FILE* output,
-                                  std::optional<std::int64_t> size = std::nullopt);
+                                  std::optional<std::int64_t> size = std::nullopt,
+                                  crc32* checksum = nullptr);
 
 }  // namespace trellim
