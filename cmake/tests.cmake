@@ -50,7 +50,8 @@ endif()
 target_compile_definitions(trellim_blackbox_tests PRIVATE
   "TRELLIM_BINARY=\"${binary_under_test}\""
   "TRELLIM_LAUNCHER=\"${TRELLIM_TEST_LAUNCHER}\""
-  "TRELLIM_WINDOWS=$<BOOL:${TRELLIM_TEST_WINDOWS}>")
+  "TRELLIM_WINDOWS=$<BOOL:${TRELLIM_TEST_WINDOWS}>"
+  "TRELLIM_VERSION=\"${PROJECT_VERSION}\"")
 gtest_discover_tests(trellim_blackbox_tests PROPERTIES LABELS blackbox)
 
 # The generator of the list of known cartridges, on made-up cartridges that

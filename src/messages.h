@@ -12,6 +12,20 @@
 namespace trellim::messages {
 
 inline constexpr std::string_view usage = " trellim pasofile map-no \n\n";
+// After the usage line, for --help or -h.
+inline constexpr std::string_view help =
+    "Turns an NES game kept as a Pasofami file set (pasofile.prm with .prg and\n"
+    ".chr, or with .dka to .dkd) into one iNES image, pasofile.NES, that\n"
+    "emulators load: the data copied byte for byte behind a 16-byte header.\n"
+    "\n"
+    "map-no is the mapper number of the game's board, 0 to 255. Give auto to\n"
+    "take it from trellim's list of known cartridges, which finds the game by\n"
+    "its data; or look up the game's iNES header, or see the common boards in\n"
+    "the manual.\n"
+    "\n"
+    "More: man trellim (on Windows, trellim-manual.txt beside trellim.exe).\n";
+// For --version: the program and its version.
+inline constexpr std::string_view version = "trellim %s\n";
 inline constexpr std::string_view banner = "\nZelvony v1.1b \n\n";
 
 // Texts that end a run.

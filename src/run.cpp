@@ -22,7 +22,7 @@ namespace trellim {
 
 namespace {
 
-constexpr int status_created = 0;
+constexpr int status_succeeded = 0;
 constexpr int status_failed = 1;
 
 using platform::open_status;
@@ -270,12 +270,24 @@ int write_output(run_state& state) {
     return status_failed;
   }
   messages::print(messages::created, nes);
-  return status_created;
+  return status_succeeded;
 }
 
 }  // namespace
 
 int run(int argc, const char* const* argv) {
+  if (argc == 2) {
+    const std::string_view option = argv[1];
+    if (option == "--help" || option == "-h") {
+      messages::print(messages::usage);
+      messages::print(messages::help);
+      return status_succeeded;
+    }
+    if (option == "--version") {
+      messages::print(messages::version, TRELLIM_VERSION);
+      return status_succeeded;
+    }
+  }
   if (argc != 3) {
     messages::print(messages::usage);
     return status_failed;

@@ -5,9 +5,11 @@
 
 namespace trellim {
 
-// Converts the file set named by argv[1] with the mapper number argv[2] into
-// one iNES image. Returns the exit status: 0 when the output was created, 1
-// after the usage text or any message that ends the run.
+// Converts the file set named by argv[1] with the mapper number argv[2] (or
+// "auto") into one iNES image. Returns the exit status: 0 when the output
+// was created, 1 after the usage text or any message that ends the run. A
+// single argument --help (or -h) or --version prints the help or the
+// version instead, with status 0.
 int run(int argc, const char* const* argv);
 
 }  // namespace trellim

@@ -82,13 +82,53 @@ TEST_F(conversion, typical_run) {
 TEST_F(conversion, wrong_argument_count_prints_only_the_usage) {
   cartridge("H", 16 * kib, 8 * kib);
   const std::vector<std::vector<std::string>> argument_lists = {
-      {}, {"game"}, {"game", "4", "extra"}};
+      {},          {"game"},  {"game", "4", "extra"}, {"--help", "4", "x"},
+      {"--HELP"},  {"-help"}, {"--version=1"},        {"-v"},
+      {"-h", "4"},  // two arguments: a set named -h, which is not there
+  };
   for (const auto& args : argument_lists) {
+    SCOPED_TRACE(args.empty() ? "no argument" : args[0]);
     const run_result result = run(args);
-    EXPECT_EQ(result.out, usage()) << args.size();
+    if (args.size() == 2) {
+      EXPECT_EQ(result.out, banner() + prm_not_found("-h.prm"));
+    } else {
+      EXPECT_EQ(result.out, usage());
+    }
     EXPECT_EQ(result.status, 1);
   }
   EXPECT_FALSE(exists("game.NES"));
+}
+
+TEST_F(conversion, help_and_version) {
+  const std::string help =
+      usage() + text(
+                    "Turns an NES game kept as a Pasofami file set (pasofile.prm with .prg and\n"
+                    ".chr, or with .dka to .dkd) into one iNES image, pasofile.NES, that\n"
+                    "emulators load: the data copied byte for byte behind a 16-byte header.\n"
+                    "\n"
+                    "map-no is the mapper number of the game's board, 0 to 255. Give auto to\n"
+                    "take it from trellim's list of known cartridges, which finds the game by\n"
+                    "its data; or look up the game's iNES header, or see the common boards in\n"
+                    "the manual.\n"
+                    "\n"
+                    "More: man trellim (on Windows, trellim-manual.txt beside trellim.exe).\n");
+  struct row {
+    const char* option;
+    std::string expected_out;
+  };
+  const row rows[] = {
+      {"--help", help},
+      {"-h", help},
+      {"--version", text("trellim " TRELLIM_VERSION "\n")},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.option);
+    const run_result result = run({r.option});
+    EXPECT_EQ(result.out, r.expected_out);
+    EXPECT_EQ(result.status, 0);
+    expect_no_error_stream(result);
+  }
+  EXPECT_EQ(folder_contents(), names{});
 }
 
 TEST_F(conversion, the_prm_ending_is_cut_once_and_names_keep_their_case) {
