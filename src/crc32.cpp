@@ -9,27 +9,35 @@ namespace {
 using crc_table = std::array<std::uint32_t, 256>;
 
 // Table k gives the CRC of one byte followed by k zero bytes, so that
-// sixteen bytes can be folded in at once.
-constexpr std::array<crc_table, 16> make_tables() {
-  std::array<crc_table, 16> tables{};
-  for (std::uint32_t byte = 0; byte < 256; ++byte) {
-    std::uint32_t crc = byte;
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 1U) != 0 ? (crc >> 1) ^ 0xEDB88320U : crc >> 1;
+// sixteen bytes can be folded in at once. The 16 KiB of tables are made when
+// first needed rather than stored in the program: the page carries the
+// program to every browser, and making them costs a few thousand
+// instructions.
+struct crc_tables {
+  crc_tables() {
+    // The CRC is linear: a byte's entry is the XOR of the entries of its
+    // bits, and the entry of a bit is the one of the bit above it, shifted
+    // once through the polynomial.
+    table[0][0] = 0;
+    std::uint32_t entry = 0xEDB88320U;  // the entry of 0x80
+    for (std::uint32_t bit = 0x80; bit != 0; bit >>= 1) {
+      table[0][bit] = entry;
+      entry = (entry & 1U) != 0 ? (entry >> 1) ^ 0xEDB88320U : entry >> 1;
     }
-    tables[0][byte] = crc;
-  }
-  for (std::size_t k = 1; k < tables.size(); ++k) {
-    for (std::size_t byte = 0; byte < 256; ++byte) {
-      const std::uint32_t previous = tables[k - 1][byte];
-      tables[k][byte] = (previous >> 8) ^ tables[0][previous & 0xFFU];
+    for (std::uint32_t bit = 2; bit < 256; bit <<= 1) {
+      for (std::uint32_t byte = 1; byte < bit; ++byte) {
+        table[0][bit | byte] = table[0][bit] ^ table[0][byte];
+      }
+    }
+    for (std::size_t k = 1; k < table.size(); ++k) {
+      for (std::size_t byte = 0; byte < 256; ++byte) {
+        const std::uint32_t previous = table[k - 1][byte];
+        table[k][byte] = (previous >> 8) ^ table[0][previous & 0xFFU];
+      }
     }
   }
-  return tables;
-}
-
-constexpr std::array<crc_table, 16> tables = make_tables();
-static_assert(tables[0][1] == 0x77073096U && tables[0][255] == 0x2D02EF8DU);
+  std::array<crc_table, 16> table;  // every entry set by the constructor
+};
 
 // Four bytes as a little-endian number, whatever the machine's byte order.
 std::uint32_t little_endian(const unsigned char* bytes) {
@@ -40,6 +48,8 @@ std::uint32_t little_endian(const unsigned char* bytes) {
 }  // namespace
 
 void crc32::update(const unsigned char* bytes, std::size_t count) {
+  static const crc_tables made;
+  const std::array<crc_table, 16>& tables = made.table;
   std::uint32_t crc = state_;
   for (; count >= 16; bytes += 16, count -= 16) {
     // Only the first four bytes meet the running CRC; the other twelve are

@@ -13,23 +13,35 @@
 
 namespace trellim {
 
-// One row of the generated list. Titles and board names are offsets into
-// known_cartridge_text; map_no is -1 where the list gives no number.
+// The generated list: one array per field, each of `count` entries, in the
+// order of the key (program-data CRC-32, character-data CRC-32, then the
+// sizes), no key twice. Titles and board names are indexes into `strings`;
+// map_no is -1 where the list gives no number.
+namespace known_list {
+extern const std::size_t count;
+extern const char* const strings[];
+extern const std::uint32_t prg_crc[];
+extern const std::uint32_t chr_crc[];
+extern const std::uint32_t prg_size[];
+extern const std::uint32_t chr_size[];
+extern const std::uint16_t title[];
+extern const std::uint16_t board[];
+extern const std::int16_t map_no[];
+}  // namespace known_list
+
+// One entry of the list, its fields together.
 struct known_cartridge_row {
   std::uint32_t prg_crc;
   std::uint32_t chr_crc;
   std::uint32_t prg_size;
   std::uint32_t chr_size;
-  std::uint32_t title;
-  std::uint32_t board;
+  std::uint16_t title;
+  std::uint16_t board;
   std::int16_t map_no;
 };
 
-extern const char known_cartridge_text[];
-// Sorted by program-data CRC-32, character-data CRC-32, then the sizes; no
-// two rows have the same four.
-extern const known_cartridge_row known_cartridge_rows[];
-extern const std::size_t known_cartridge_count;
+// Entry `index` (below known_list::count) of the list.
+[[nodiscard]] known_cartridge_row known_row(std::size_t index);
 
 // A kind of data as the set holds it: its size in bytes and its CRC-32; 0
 // and 0 when the set has none.

@@ -14,23 +14,23 @@ auto key_of(const known_cartridge_row& row) {
 // The lookup halves the list, which must therefore be sorted and hold each
 // key once; every text offset must lie inside the text.
 TEST(known_cartridges, the_list_is_sorted_and_every_key_is_there_once) {
-  ASSERT_GT(known_cartridge_count, 4000U);
-  for (std::size_t i = 1; i < known_cartridge_count; ++i) {
-    EXPECT_LT(key_of(known_cartridge_rows[i - 1]), key_of(known_cartridge_rows[i])) << i;
+  ASSERT_GT(known_list::count, 4000U);
+  for (std::size_t i = 1; i < known_list::count; ++i) {
+    EXPECT_LT(key_of(known_row(i - 1)), key_of(known_row(i))) << i;
   }
-  for (std::size_t i = 0; i < known_cartridge_count; ++i) {
-    const known_cartridge cartridge = describe(known_cartridge_rows[i]);
+  for (std::size_t i = 0; i < known_list::count; ++i) {
+    const known_cartridge cartridge = describe(known_row(i));
     EXPECT_FALSE(cartridge.title.empty()) << i;
     EXPECT_FALSE(cartridge.board.empty()) << i;
-    EXPECT_GE(known_cartridge_rows[i].map_no, -1);
-    EXPECT_LE(known_cartridge_rows[i].map_no, 255);
+    EXPECT_GE(known_row(i).map_no, -1);
+    EXPECT_LE(known_row(i).map_no, 255);
   }
 }
 
 TEST(known_cartridges, finds_a_row_by_both_kinds_of_data_and_nothing_else) {
   // Every tenth row is found by its own key, and found as itself.
-  for (std::size_t i = 0; i < known_cartridge_count; i += 10) {
-    const known_cartridge_row& row = known_cartridge_rows[i];
+  for (std::size_t i = 0; i < known_list::count; i += 10) {
+    const known_cartridge_row row = known_row(i);
     const data_key prg{row.prg_size, row.prg_crc};
     const data_key chr{row.chr_size, row.chr_crc};
     const std::optional<known_cartridge> found = find_known_cartridge(prg, chr);
@@ -48,8 +48,8 @@ TEST(known_cartridges, finds_a_row_by_both_kinds_of_data_and_nothing_else) {
 
 TEST(known_cartridges, some_rows_have_no_number) {
   std::size_t without = 0;
-  for (std::size_t i = 0; i < known_cartridge_count; ++i) {
-    const known_cartridge_row& row = known_cartridge_rows[i];
+  for (std::size_t i = 0; i < known_list::count; ++i) {
+    const known_cartridge_row row = known_row(i);
     if (row.map_no < 0) {
       ++without;
       const std::optional<known_cartridge> found =

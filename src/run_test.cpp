@@ -307,8 +307,8 @@ struct listed_set {
 // units that `wanted` accepts.
 template <typename wanted_t>
 listed_set pick_listed(wanted_t wanted) {
-  for (std::size_t i = 0; i < known_cartridge_count; ++i) {
-    const known_cartridge_row& row = known_cartridge_rows[i];
+  for (std::size_t i = 0; i < known_list::count; ++i) {
+    const known_cartridge_row row = known_row(i);
     if (row.prg_size % 16384 == 0 && row.prg_size < 4 * mib && row.chr_size % 8192 == 0 &&
         row.chr_size < 2 * mib && wanted(row)) {
       return {describe(row), data_with_crc(row.prg_size, 1, row.prg_crc),

@@ -6,72 +6,113 @@
 // 20 rows after merging equal data, 17 with a mapper number.
 #include "known_cartridges.h"
 
-namespace trellim {
+namespace trellim::known_list {
 
-// Titles and board names, each ended by a NUL.
-const char known_cartridge_text[] =
-    "Differ one\0"
-    "sxrom\0"
-    "Agree\0"
-    "TEST-UNROM\0"
-    "CNROM with diodes\0"
-    "cnrom\0"
-    "Say \"hi\" \\ what\?\?)\0"
-    "axrom\0"
-    "VRC4a\0"
-    "vrc4\0"
-    "VRC2a\0"
-    "vrc2\0"
-    "VRC4e\0"
-    "VRC4b\0"
+const std::size_t count = 20;
+
+namespace {
+
+// Titles and board names, sorted, each once and ended by a NUL, in blocks
+// shorter than the 65,536 bytes of a string literal that every compiler
+// takes. Arrays of their own, so that no linker reorders the strings.
+const char text0[] =
     "74*161 fixed\0"
-    "discrete_74x161\0"
-    "Namco 3433\0"
-    "NAMCOT-3433\0"
-    "VRC4 wired unknown\0"
-    "VRC2b\0"
-    "VRC2c\0"
     "74*161 with mirroring control\0"
-    "Namco 3453\0"
+    "A board without a number\0"
+    "Agree\0"
+    "CNROM with diodes\0"
+    "Differ one\0"
+    "Mirrored\0"
+    "NAMCOT-3416\0"
+    "NAMCOT-3433\0"
     "NAMCOT-3453\0"
     "Namco 3416\0"
-    "NAMCOT-3416\0"
-    "X1-005 alternative wiring\0"
-    "x1_005\0"
-    "A board without a number\0"
-    "smd133\0"
-    "Mirrored\0"
+    "Namco 3433\0"
+    "Namco 3453\0"
+    "Say \"hi\" \\ what\?\?)\0"
     "TEST-CNROM\0"
+    "TEST-UNROM\0"
     "Two chips\0"
+    "VRC2a\0"
+    "VRC2b\0"
+    "VRC2c\0"
+    "VRC4 wired unknown\0"
+    "VRC4a\0"
+    "VRC4b\0"
+    "VRC4e\0"
+    "X1-005 alternative wiring\0"
+    "axrom\0"
+    "cnrom\0"
+    "discrete_74x161\0"
     "nrom\0"
+    "smd133\0"
+    "sxrom\0"
+    "vrc2\0"
+    "vrc4\0"
+    "x1_005\0"
     ;
 
-// Sorted by program-data CRC-32, character-data CRC-32, then the sizes.
-const known_cartridge_row known_cartridge_rows[] = {
-    {0x00000001U, 0x00000000U, 16384U, 0U, 0U, 11U, -1},
-    {0x00000002U, 0x00000000U, 16384U, 0U, 17U, 23U, 2},
-    {0x00000003U, 0x00000004U, 16384U, 8192U, 34U, 52U, 185},
-    {0x00000007U, 0x00000000U, 16384U, 0U, 58U, 77U, 7},
-    {0x00000021U, 0x00000000U, 16384U, 0U, 83U, 89U, 21},
-    {0x00000022U, 0x00000000U, 16384U, 0U, 94U, 100U, 22},
-    {0x00000023U, 0x00000000U, 16384U, 0U, 105U, 89U, 23},
-    {0x00000025U, 0x00000000U, 16384U, 0U, 111U, 89U, 25},
-    {0x00000070U, 0x00000000U, 16384U, 0U, 117U, 130U, 70},
-    {0x00000088U, 0x00000000U, 16384U, 0U, 146U, 157U, 88},
-    {0x000000FFU, 0x00000000U, 16384U, 0U, 169U, 89U, -1},
-    {0x00000123U, 0x00000000U, 16384U, 0U, 188U, 100U, 23},
-    {0x00000125U, 0x00000000U, 16384U, 0U, 194U, 100U, 25},
-    {0x00000152U, 0x00000000U, 16384U, 0U, 200U, 130U, 152},
-    {0x00000154U, 0x00000000U, 16384U, 0U, 230U, 241U, 154},
-    {0x00000206U, 0x00000000U, 16384U, 0U, 253U, 264U, 206},
-    {0x00000207U, 0x00000000U, 16384U, 0U, 276U, 302U, 207},
-    {0x00000999U, 0x00000000U, 16384U, 0U, 309U, 334U, -1},
-    {0x11111111U, 0x22222222U, 16384U, 8192U, 341U, 350U, 3},
-    {0x4B8E39EFU, 0x00000000U, 6U, 0U, 361U, 371U, 0},
+}  // namespace
+
+const char* const strings[] = {
+    text0 + 0, text0 + 13, text0 + 43, text0 + 68,
+    text0 + 74, text0 + 92, text0 + 103, text0 + 112,
+    text0 + 124, text0 + 136, text0 + 148, text0 + 159,
+    text0 + 170, text0 + 181, text0 + 200, text0 + 211,
+    text0 + 222, text0 + 232, text0 + 238, text0 + 244,
+    text0 + 250, text0 + 269, text0 + 275, text0 + 281,
+    text0 + 287, text0 + 313, text0 + 319, text0 + 325,
+    text0 + 341, text0 + 346, text0 + 353, text0 + 359,
+    text0 + 364, text0 + 369,
 };
 
-const std::size_t known_cartridge_count =
-    sizeof known_cartridge_rows / sizeof known_cartridge_rows[0];
+// Program data: CRC-32.
+const std::uint32_t prg_crc[] = {
+    0x00000001U, 0x00000002U, 0x00000003U, 0x00000007U, 0x00000021U, 0x00000022U,
+    0x00000023U, 0x00000025U, 0x00000070U, 0x00000088U, 0x000000FFU, 0x00000123U,
+    0x00000125U, 0x00000152U, 0x00000154U, 0x00000206U, 0x00000207U, 0x00000999U,
+    0x11111111U, 0x4B8E39EFU,
+};
 
-}  // namespace trellim
+// Character data: CRC-32, 0 for none.
+const std::uint32_t chr_crc[] = {
+    0x00000000U, 0x00000000U, 0x00000004U, 0x00000000U, 0x00000000U, 0x00000000U,
+    0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
+    0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
+    0x22222222U, 0x00000000U,
+};
+
+// Program data: size in bytes.
+const std::uint32_t prg_size[] = {
+    16384U, 16384U, 16384U, 16384U, 16384U, 16384U, 16384U, 16384U,
+    16384U, 16384U, 16384U, 16384U, 16384U, 16384U, 16384U, 16384U,
+    16384U, 16384U, 16384U, 6U,
+};
+
+// Character data: size in bytes, 0 for none.
+const std::uint32_t chr_size[] = {
+    0U, 0U, 8192U, 0U, 0U, 0U, 0U, 0U,
+    0U, 0U, 0U, 0U, 0U, 0U, 0U, 0U,
+    0U, 0U, 8192U, 0U,
+};
+
+// Title: an index into strings.
+const std::uint16_t title[] = {
+    5, 3, 4, 13, 21, 17, 23, 22, 0, 11, 20, 18,
+    19, 1, 12, 10, 24, 2, 6, 16,
+};
+
+// Board: an index into strings.
+const std::uint16_t board[] = {
+    30, 15, 26, 25, 32, 31, 32, 32, 27, 8, 32, 31,
+    31, 27, 9, 7, 33, 29, 14, 28,
+};
+
+// The iNES mapper number, -1 for none.
+const std::int16_t map_no[] = {
+    -1, 2, 185, 7, 21, 22, 23, 25, 70, 88, -1, 23, 25, 152, 154, 206,
+    207, -1, 3, 0,
+};
+
+}  // namespace trellim::known_list
 // clang-format on
