@@ -1,51 +1,50 @@
 #include "known_cartridges.h"
 
-#include <tuple>
+#include <cstring>
 
 namespace trellim {
 
 namespace {
 
-auto key_of(std::size_t index) {
-  return std::make_tuple(known_list::prg_crc[index], known_list::chr_crc[index],
-                         static_cast<std::int64_t>(known_list::prg_size[index]),
-                         static_cast<std::int64_t>(known_list::chr_size[index]));
+// String `index` of a list whose every string_step-th string starts at
+// `starts`.
+std::string_view nth_string(const char* const* starts, std::size_t index) {
+  const char* string = starts[index / known_list::string_step];
+  for (std::size_t skip = index % known_list::string_step; skip > 0; --skip) {
+    string += std::strlen(string) + 1;
+  }
+  return string;
 }
 
 }  // namespace
 
-known_cartridge_row known_row(std::size_t index) {
-  return {known_list::prg_crc[index],  known_list::chr_crc[index], known_list::prg_size[index],
-          known_list::chr_size[index], known_list::title[index],   known_list::board[index],
-          known_list::map_no[index]};
+data_key known_prg(std::size_t index) {
+  return {known_list::size_pairs[known_list::sizes[index]][0], known_list::prg_crc[index]};
 }
 
-known_cartridge describe(const known_cartridge_row& row) {
-  known_cartridge cartridge{known_list::strings[row.title], known_list::strings[row.board],
+data_key known_chr(std::size_t index) {
+  return {known_list::size_pairs[known_list::sizes[index]][1], known_list::chr_crc[index]};
+}
+
+known_cartridge describe(std::size_t index) {
+  known_cartridge cartridge{nth_string(known_list::titles_starts, index),
+                            nth_string(known_list::boards_starts, known_list::board[index]),
                             std::nullopt};
-  if (row.map_no >= 0) {
-    cartridge.map_no = static_cast<std::uint8_t>(row.map_no);
+  if (known_list::map_no[index] >= 0) {
+    cartridge.map_no = static_cast<std::uint8_t>(known_list::map_no[index]);
   }
   return cartridge;
 }
 
 std::optional<known_cartridge> find_known_cartridge(data_key prg, data_key chr) {
-  const auto wanted = std::make_tuple(prg.crc, chr.crc, prg.size, chr.size);
-  // The first entry whose key is not below the one wanted.
-  std::size_t low = 0;
-  std::size_t high = known_list::count;
-  while (low < high) {
-    const std::size_t middle = low + (high - low) / 2;
-    if (key_of(middle) < wanted) {
-      low = middle + 1;
-    } else {
-      high = middle;
+  for (std::size_t index = 0; index < known_list::count; ++index) {
+    // The checksums first: they tell entries apart far sooner than sizes.
+    if (known_list::prg_crc[index] == prg.crc && known_list::chr_crc[index] == chr.crc &&
+        known_prg(index) == prg && known_chr(index) == chr) {
+      return describe(index);
     }
   }
-  if (low == known_list::count || key_of(low) != wanted) {
-    return std::nullopt;
-  }
-  return describe(known_row(low));
+  return std::nullopt;
 }
 
 }  // namespace trellim

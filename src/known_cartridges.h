@@ -13,41 +13,31 @@
 
 namespace trellim {
 
-// The generated list: one array per field, each of `count` entries, in the
-// order of the key (program-data CRC-32, character-data CRC-32, then the
-// sizes), no key twice. Titles and board names are indexes into `strings`;
-// map_no is -1 where the list gives no number.
+// The generated list: `count` entries, sorted by title, no two with the
+// same data. Each field is an array of its own, which the page's compression
+// likes better than a structure per entry.
 namespace known_list {
+// Titles (one per entry, in order) and board names (sorted, each once) are
+// strings ended by a NUL, one after the other; *_starts holds where every
+// string_step-th one starts.
+inline constexpr std::size_t string_step = 16;
 extern const std::size_t count;
-extern const char* const strings[];
+extern const char* const titles_starts[];
+extern const char* const boards_starts[];
 extern const std::uint32_t prg_crc[];
 extern const std::uint32_t chr_crc[];
-extern const std::uint32_t prg_size[];
-extern const std::uint32_t chr_size[];
-extern const std::uint16_t title[];
-extern const std::uint16_t board[];
-extern const std::int16_t map_no[];
+extern const std::uint32_t size_pairs[][2];  // program and character data, in bytes
+extern const std::uint8_t sizes[];           // an index into size_pairs
+extern const std::uint16_t board[];          // an index among the board names
+extern const std::int16_t map_no[];          // -1 where the list gives none
 }  // namespace known_list
-
-// One entry of the list, its fields together.
-struct known_cartridge_row {
-  std::uint32_t prg_crc;
-  std::uint32_t chr_crc;
-  std::uint32_t prg_size;
-  std::uint32_t chr_size;
-  std::uint16_t title;
-  std::uint16_t board;
-  std::int16_t map_no;
-};
-
-// Entry `index` (below known_list::count) of the list.
-[[nodiscard]] known_cartridge_row known_row(std::size_t index);
 
 // A kind of data as the set holds it: its size in bytes and its CRC-32; 0
 // and 0 when the set has none.
 struct data_key {
   std::int64_t size = 0;
   std::uint32_t crc = 0;
+  friend bool operator==(const data_key&, const data_key&) = default;
 };
 
 struct known_cartridge {
@@ -56,11 +46,16 @@ struct known_cartridge {
   std::optional<std::uint8_t> map_no;  // none where the board decides none
 };
 
-// The cartridge of `row`, as the list names it.
-[[nodiscard]] known_cartridge describe(const known_cartridge_row& row);
+// The data of entry `index` (below known_list::count).
+[[nodiscard]] data_key known_prg(std::size_t index);
+[[nodiscard]] data_key known_chr(std::size_t index);
+
+// The cartridge of entry `index`, as the list names it.
+[[nodiscard]] known_cartridge describe(std::size_t index);
 
 // The cartridge whose program data and character data both match, or
-// nothing when the list has none.
+// nothing when the list has none. The list is read from end to end: some
+// thousands of comparisons, and no order to keep up for a search.
 [[nodiscard]] std::optional<known_cartridge> find_known_cartridge(data_key prg, data_key chr);
 
 }  // namespace trellim

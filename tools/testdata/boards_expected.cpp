@@ -3,7 +3,7 @@
 // Do not edit by hand: run the script again.
 // clang-format off
 // 25 cartridges in the list, 3 without data to key them by;
-// 20 rows after merging equal data, 17 with a mapper number.
+// 20 entries after merging equal data, 17 with a mapper number.
 #include "known_cartridges.h"
 
 namespace trellim::known_list {
@@ -12,10 +12,7 @@ const std::size_t count = 20;
 
 namespace {
 
-// Titles and board names, sorted, each once and ended by a NUL, in blocks
-// shorter than the 65,536 bytes of a string literal that every compiler
-// takes. Arrays of their own, so that no linker reorders the strings.
-const char text0[] =
+const char titles0[] =
     "74*161 fixed\0"
     "74*161 with mirroring control\0"
     "A board without a number\0"
@@ -23,15 +20,10 @@ const char text0[] =
     "CNROM with diodes\0"
     "Differ one\0"
     "Mirrored\0"
-    "NAMCOT-3416\0"
-    "NAMCOT-3433\0"
-    "NAMCOT-3453\0"
     "Namco 3416\0"
     "Namco 3433\0"
     "Namco 3453\0"
     "Say \"hi\" \\ what\?\?)\0"
-    "TEST-CNROM\0"
-    "TEST-UNROM\0"
     "Two chips\0"
     "VRC2a\0"
     "VRC2b\0"
@@ -41,6 +33,23 @@ const char text0[] =
     "VRC4b\0"
     "VRC4e\0"
     "X1-005 alternative wiring\0"
+    ;
+
+}  // namespace
+
+// Where every 16th string starts.
+const char* const titles_starts[] = {
+    titles0 + 0, titles0 + 211,
+};
+
+namespace {
+
+const char boards0[] =
+    "NAMCOT-3416\0"
+    "NAMCOT-3433\0"
+    "NAMCOT-3453\0"
+    "TEST-CNROM\0"
+    "TEST-UNROM\0"
     "axrom\0"
     "cnrom\0"
     "discrete_74x161\0"
@@ -54,64 +63,48 @@ const char text0[] =
 
 }  // namespace
 
-const char* const strings[] = {
-    text0 + 0, text0 + 13, text0 + 43, text0 + 68,
-    text0 + 74, text0 + 92, text0 + 103, text0 + 112,
-    text0 + 124, text0 + 136, text0 + 148, text0 + 159,
-    text0 + 170, text0 + 181, text0 + 200, text0 + 211,
-    text0 + 222, text0 + 232, text0 + 238, text0 + 244,
-    text0 + 250, text0 + 269, text0 + 275, text0 + 281,
-    text0 + 287, text0 + 313, text0 + 319, text0 + 325,
-    text0 + 341, text0 + 346, text0 + 353, text0 + 359,
-    text0 + 364, text0 + 369,
+// Where every 16th string starts.
+const char* const boards_starts[] = {
+    boards0 + 0,
 };
 
 // Program data: CRC-32.
 const std::uint32_t prg_crc[] = {
-    0x00000001U, 0x00000002U, 0x00000003U, 0x00000007U, 0x00000021U, 0x00000022U,
-    0x00000023U, 0x00000025U, 0x00000070U, 0x00000088U, 0x000000FFU, 0x00000123U,
-    0x00000125U, 0x00000152U, 0x00000154U, 0x00000206U, 0x00000207U, 0x00000999U,
-    0x11111111U, 0x4B8E39EFU,
+    0x00000070U, 0x00000152U, 0x00000999U, 0x00000002U, 0x00000003U, 0x00000001U,
+    0x11111111U, 0x00000206U, 0x00000088U, 0x00000154U, 0x00000007U, 0x4B8E39EFU,
+    0x00000022U, 0x00000123U, 0x00000125U, 0x000000FFU, 0x00000021U, 0x00000025U,
+    0x00000023U, 0x00000207U,
 };
 
 // Character data: CRC-32, 0 for none.
 const std::uint32_t chr_crc[] = {
-    0x00000000U, 0x00000000U, 0x00000004U, 0x00000000U, 0x00000000U, 0x00000000U,
+    0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000004U, 0x00000000U,
+    0x22222222U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
     0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
-    0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
-    0x22222222U, 0x00000000U,
+    0x00000000U, 0x00000000U,
 };
 
-// Program data: size in bytes.
-const std::uint32_t prg_size[] = {
-    16384U, 16384U, 16384U, 16384U, 16384U, 16384U, 16384U, 16384U,
-    16384U, 16384U, 16384U, 16384U, 16384U, 16384U, 16384U, 16384U,
-    16384U, 16384U, 16384U, 6U,
+// The sizes of program and character data, in bytes, that occur.
+const std::uint32_t size_pairs[][2] = {
+    {6U, 0U}, {16384U, 0U}, {16384U, 8192U},
 };
 
-// Character data: size in bytes, 0 for none.
-const std::uint32_t chr_size[] = {
-    0U, 0U, 8192U, 0U, 0U, 0U, 0U, 0U,
-    0U, 0U, 0U, 0U, 0U, 0U, 0U, 0U,
-    0U, 0U, 8192U, 0U,
+// Each entry's sizes: an index into size_pairs.
+const std::uint8_t sizes[] = {
+    1, 1, 1, 1, 2, 1, 2, 1, 1, 1, 1, 0, 1, 1, 1, 1,
+    1, 1, 1, 1,
 };
 
-// Title: an index into strings.
-const std::uint16_t title[] = {
-    5, 3, 4, 13, 21, 17, 23, 22, 0, 11, 20, 18,
-    19, 1, 12, 10, 24, 2, 6, 16,
-};
-
-// Board: an index into strings.
+// Each entry's board: its index among the board names.
 const std::uint16_t board[] = {
-    30, 15, 26, 25, 32, 31, 32, 32, 27, 8, 32, 31,
-    31, 27, 9, 7, 33, 29, 14, 28,
+    7, 7, 9, 4, 6, 10, 3, 0, 1, 2, 5, 8,
+    11, 11, 11, 12, 12, 12, 12, 13,
 };
 
 // The iNES mapper number, -1 for none.
 const std::int16_t map_no[] = {
-    -1, 2, 185, 7, 21, 22, 23, 25, 70, 88, -1, 23, 25, 152, 154, 206,
-    207, -1, 3, 0,
+    70, 152, -1, 2, 185, -1, 3, 206, 88, 154, 7, 0, 22, 23, 25, -1,
+    21, 25, 23, 207,
 };
 
 }  // namespace trellim::known_list
