@@ -1,25 +1,54 @@
 # The page: the converter's own sources compiled to WebAssembly with
-# Emscripten and embedded, with the page's HTML and script, in one
-# self-contained file, trellim.html. Its tests drive Debian's Chromium
-# through the npm package pinned in web/package-lock.json and compare what
-# the page gives with what the native converter gives for the same files.
-add_executable(trellim_page src/web_main.cpp)
-target_link_libraries(trellim_page PRIVATE trellim_core trellim_warnings)
-set_target_properties(trellim_page PROPERTIES OUTPUT_NAME trellim SUFFIX .html)
-set(page_shell ${PROJECT_SOURCE_DIR}/web/shell.html)
-set(page_script ${PROJECT_SOURCE_DIR}/web/page.js)
-target_link_options(trellim_page PRIVATE
-  -sSINGLE_FILE=1
-  -sMINIFY_HTML=0
-  -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_trellim_convert,_trellim_output_name,_trellim_find_set
-  -sEXPORTED_RUNTIME_METHODS=ccall,FS
-  -sINCOMING_MODULE_JS_API=stdout,stderr,onRuntimeInitialized
-  --shell-file ${page_shell}
-  --post-js ${page_script})
-set_property(TARGET trellim_page APPEND PROPERTY LINK_DEPENDS ${page_shell} ${page_script})
+# Emscripten, run in a worker, and put together with the page's HTML, its
+# scripts and the emulator of its preview into one self-contained file,
+# trellim.html (web/build-page.mjs tells how). Its tests drive Debian's
+# Chromium and Firefox through the npm packages pinned in
+# web/package-lock.json and compare what the page gives with what the native
+# converter gives for the same files.
+add_executable(trellim_module src/web_main.cpp)
+target_link_libraries(trellim_module PRIVATE trellim_core trellim_warnings)
+set_target_properties(trellim_module PROPERTIES OUTPUT_NAME trellim-module SUFFIX .js)
+target_link_options(trellim_module PRIVATE
+  -sMODULARIZE=1
+  -sEXPORT_NAME=createTrellim
+  -sENVIRONMENT=worker
+  -sEXPORTED_FUNCTIONS=_trellim_convert,_trellim_output_name,_trellim_describe,_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8
+  -sINCOMING_MODULE_JS_API=stdout,stderr,instantiateWasm
+  -lworkerfs.js)
 
-option(TRELLIM_WEB_TESTS "Build the native converter and test the page in Chromium" ON)
+# jsnes, which the page bundles, and the tests' browser driver and audit,
+# installed from the lock file into web/node_modules. This needs the npm
+# registry.
+find_program(NPM npm REQUIRED)
+find_program(NODE node REQUIRED)
+set(npm_stamp ${PROJECT_BINARY_DIR}/npm-ci.stamp)
+add_custom_command(
+  OUTPUT ${npm_stamp}
+  COMMAND ${NPM} ci --no-audit --no-fund
+  COMMAND ${CMAKE_COMMAND} -E touch ${npm_stamp}
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/web
+  DEPENDS ${PROJECT_SOURCE_DIR}/web/package.json ${PROJECT_SOURCE_DIR}/web/package-lock.json
+  COMMENT "Installing jsnes and the page's test tools (npm ci in web/)"
+  VERBATIM)
+
+set(page ${PROJECT_BINARY_DIR}/trellim.html)
+add_custom_command(
+  OUTPUT ${page}
+  COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/web/build-page.mjs
+          $<TARGET_FILE:trellim_module>
+          $<TARGET_FILE_DIR:trellim_module>/trellim-module.wasm
+          ${page}
+  DEPENDS trellim_module ${npm_stamp}
+          ${PROJECT_SOURCE_DIR}/web/build-page.mjs ${PROJECT_SOURCE_DIR}/web/page.html
+          ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/preview.js
+          ${PROJECT_SOURCE_DIR}/web/worker.js ${PROJECT_SOURCE_DIR}/LICENSE
+          ${PROJECT_SOURCE_DIR}/packaging/known-cartridges-licence.txt
+  COMMENT "Putting the page together: trellim.html"
+  VERBATIM)
+add_custom_target(trellim_page ALL DEPENDS ${page})
+
+option(TRELLIM_WEB_TESTS "Build the native converter and test the page in Chromium and Firefox" ON)
 if(NOT TRELLIM_WEB_TESTS)
   return()
 endif()
@@ -34,23 +63,11 @@ add_custom_target(trellim_native ALL
   COMMENT "Building the native converter for the page's tests"
   VERBATIM)
 
-# The browser driver, installed from the lock file into web/node_modules.
-find_program(NPM npm REQUIRED)
-find_program(NODE node REQUIRED)
-set(npm_stamp ${PROJECT_BINARY_DIR}/npm-ci.stamp)
-add_custom_command(
-  OUTPUT ${npm_stamp}
-  COMMAND ${NPM} ci --no-audit --no-fund
-  COMMAND ${CMAKE_COMMAND} -E touch ${npm_stamp}
-  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/web
-  DEPENDS ${PROJECT_SOURCE_DIR}/web/package.json ${PROJECT_SOURCE_DIR}/web/package-lock.json
-  COMMENT "Installing the browser driver (npm ci in web/)"
-  VERBATIM)
-add_custom_target(web_driver ALL DEPENDS ${npm_stamp})
-
 enable_testing()
-add_test(NAME page_in_chromium
-  COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/)
-set_tests_properties(page_in_chromium PROPERTIES
-  TIMEOUT 600
-  ENVIRONMENT "TRELLIM_PAGE=$<TARGET_FILE:trellim_page>;TRELLIM_NATIVE=${native_dir}/trellim;TRELLIM_OUT=${PROJECT_BINARY_DIR}")
+foreach(engine chromium firefox)
+  add_test(NAME page_in_${engine}
+    COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/)
+  set_tests_properties(page_in_${engine} PROPERTIES
+    TIMEOUT 900
+    ENVIRONMENT "TRELLIM_ENGINE=${engine};TRELLIM_PAGE=${page};TRELLIM_NATIVE=${native_dir}/trellim;TRELLIM_OUT=${PROJECT_BINARY_DIR};TRELLIM_EXAMPLES=${PROJECT_SOURCE_DIR}/examples")
+endforeach()

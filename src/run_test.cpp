@@ -308,11 +308,15 @@ struct listed_set {
 template <typename wanted_t>
 listed_set pick_listed(wanted_t wanted) {
   for (std::size_t i = 0; i < known_list::count; ++i) {
-    const known_cartridge_row row = known_row(i);
-    if (row.prg_size % 16384 == 0 && row.prg_size < 4 * mib && row.chr_size % 8192 == 0 &&
-        row.chr_size < 2 * mib && wanted(row)) {
-      return {describe(row), data_with_crc(row.prg_size, 1, row.prg_crc),
-              row.chr_size == 0 ? std::string() : data_with_crc(row.chr_size, 2, row.chr_crc)};
+    const data_key prg = known_prg(i);
+    const data_key chr = known_chr(i);
+    const known_cartridge cartridge = describe(i);
+    if (prg.size % 16384 == 0 && prg.size < 4 * static_cast<std::int64_t>(mib) &&
+        chr.size % 8192 == 0 && chr.size < 2 * static_cast<std::int64_t>(mib) &&
+        wanted(cartridge, chr.size)) {
+      return {cartridge, data_with_crc(static_cast<std::size_t>(prg.size), 1, prg.crc),
+              chr.size == 0 ? std::string()
+                            : data_with_crc(static_cast<std::size_t>(chr.size), 2, chr.crc)};
     }
   }
   ADD_FAILURE() << "no such cartridge in the list";
@@ -325,10 +329,12 @@ TEST_F(conversion, auto_takes_the_mapper_number_from_the_list_of_known_cartridge
     listed_set set;
   };
   const std::vector<row> rows = {
-      {"program and character data",
-       pick_listed([](const known_cartridge_row& r) { return r.map_no > 0 && r.chr_size > 0; })},
+      {"program and character data", pick_listed([](const known_cartridge& c, std::int64_t chr) {
+         return c.map_no > 0 && chr > 0;
+       })},
       {"character RAM, no character data",
-       pick_listed([](const known_cartridge_row& r) { return r.map_no > 0 && r.chr_size == 0; })},
+       pick_listed(
+           [](const known_cartridge& c, std::int64_t chr) { return c.map_no > 0 && chr == 0; })},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -364,7 +370,7 @@ TEST_F(conversion, auto_takes_the_mapper_number_from_the_list_of_known_cartridge
 // number, and a disk set make no image.
 TEST_F(conversion, auto_refuses_what_the_list_cannot_number) {
   const listed_set no_number =
-      pick_listed([](const known_cartridge_row& r) { return r.map_no < 0 && r.chr_size > 0; });
+      pick_listed([](const known_cartridge& c, std::int64_t chr) { return !c.map_no && chr > 0; });
   struct row {
     const char* what;
     std::string prm;
@@ -409,8 +415,8 @@ TEST_F(conversion, auto_refuses_what_the_list_cannot_number) {
 // list and the sizes give advice on standard error, and only where there is
 // something to say.
 TEST_F(conversion, a_given_number_gets_advice_on_standard_error_only) {
-  const listed_set listed =
-      pick_listed([](const known_cartridge_row& r) { return r.map_no > 0 && r.chr_size > 0; });
+  const listed_set listed = pick_listed(
+      [](const known_cartridge& c, std::int64_t chr) { return c.map_no > 0 && chr > 0; });
   const int listed_no = *listed.cartridge.map_no;
   const int other_no = (listed_no + 1) % 256;
   struct row {

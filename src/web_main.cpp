@@ -1,25 +1,122 @@
-// The page's entry to the converter, for the WebAssembly build. The page
-// puts the user's files into a folder of the in-memory file system, makes it
-// the current folder and calls these functions by name. A conversion is the
-// command line's own run with the same two arguments; nothing here decides
-// anything about the conversion.
+// The page's entry to the converter, for the WebAssembly build. The page's
+// worker puts the user's files into a folder of the in-memory file system,
+// makes it the current folder and calls these functions by name. A
+// conversion is the command line's own run with the same two arguments; what
+// the page shows about a set before that comes from the converter's own
+// pieces here, so the page decides nothing about a conversion itself.
 //
 // main() cannot serve: the runtime treats its return as the end of the
 // process, and the page converts as often as the user asks.
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <iterator>
+#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "crc32.h"
 #include "file_set.h"
+#include "known_cartridges.h"
+#include "nes_header.h"
 #include "platform.h"
 #include "run.h"
+#include "transfer.h"
+
+namespace {
+
+using trellim::platform::open_status;
+
+// `text` as a JSON string.
+std::string json_string(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte < 0x20) {
+      constexpr char hex[] = "0123456789abcdef";
+      quoted += "\\u00";
+      quoted += hex[byte >> 4];
+      quoted += hex[byte & 0x0F];
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + '"';
+}
+
+const char* status_word(open_status status) {
+  switch (status) {
+    case open_status::opened:
+      return "found";
+    case open_status::not_found:
+      return "missing";
+    case open_status::cannot_be_read:
+      return "unreadable";
+  }
+  return "unreadable";
+}
+
+// The size and CRC-32 of a whole input; nothing when it cannot be read or
+// is too large for the header to count.
+std::optional<trellim::data_key> key_of(trellim::input_file file, std::int64_t limit) {
+  const std::optional<std::int64_t> size = trellim::measure_file(file.get());
+  if (!size || *size >= limit) {
+    return std::nullopt;
+  }
+  trellim::crc32 crc;
+  unsigned char chunk[65536];
+  std::int64_t read = 0;
+  std::size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
+    crc.update(chunk, got);
+    read += static_cast<std::int64_t>(got);
+  }
+  if (std::ferror(file.get()) != 0 || read != *size) {
+    return std::nullopt;
+  }
+  return trellim::data_key{*size, crc.value()};
+}
+
+// What the list of known cartridges says of a cartridge set, as a JSON
+// value: the cartridge, false when the list does not know the data, or null
+// when the data cannot be read whole.
+std::string identification(const trellim::file_set_names& names,
+                           const trellim::parameter_line& prm_line) {
+  trellim::opened_input prg = trellim::open_input(names.prg);
+  if (prg.status != open_status::opened) {
+    return "null";
+  }
+  const std::optional<trellim::data_key> prg_key =
+      key_of(std::move(prg.file), trellim::prg_size_limit);
+  std::optional<trellim::data_key> chr_key = trellim::data_key{};
+  if (prm_line.looks_for_chr()) {
+    trellim::opened_input chr = trellim::open_input(names.chr);
+    if (chr.status == open_status::opened) {
+      chr_key = key_of(std::move(chr.file), trellim::chr_size_limit);
+    } else if (chr.status == open_status::cannot_be_read) {
+      chr_key.reset();
+    }
+  }
+  if (!prg_key || !chr_key) {
+    return "null";
+  }
+  const std::optional<trellim::known_cartridge> known =
+      trellim::find_known_cartridge(*prg_key, *chr_key);
+  if (!known) {
+    return "false";
+  }
+  return "{\"title\":" + json_string(known->title) + ",\"board\":" + json_string(known->board) +
+         ",\"map_no\":" + (known->map_no ? std::to_string(*known->map_no) : "null") + "}";
+}
+
+}  // namespace
 
 extern "C" {
 
 // Runs the conversion `trellim pasofile map_no` in the current folder and
-// returns its exit status. The report goes to standard output.
+// returns its exit status. The report goes to standard output, advice to
+// standard error.
 int trellim_convert(const char* pasofile, const char* map_no) {
   const char* const argv[] = {"trellim", pasofile, map_no, nullptr};
   int status = trellim::run(3, argv);
@@ -36,28 +133,65 @@ const char* trellim_output_name(const char* pasofile) {
   return name.c_str();
 }
 
-// Which files of the set named by `pasofile` the converter finds in the
-// current folder: the base name on the first line, then the suffixes of the
-// files it would read, separated by blanks (".prm .prg .chr", say).
-const char* trellim_find_set(const char* pasofile) {
-  static std::string found;
+// What the converter finds of the set named by `pasofile` in the current
+// folder, as JSON:
+//   base      the base name
+//   disk      whether the parameter line makes it a disk set
+//   files     each file the set may have, {"name", "status"}, the status
+//             "found", "missing" or "unreadable" (letter case as the
+//             converter matches it)
+//   stops_at  the name of the file a conversion would stop at for want of
+//             it (the parameter file, the program data, disk file A), or
+//             null
+//   known     for a cartridge set, what the list of known cartridges says:
+//             {"title", "board", "map_no"} (map_no null where the list gives
+//             none), false when it does not know the data, null when the
+//             data cannot be read whole
+const char* trellim_describe(const char* pasofile) {
+  static std::string json;
   const trellim::file_set_names names(pasofile);
-  found = names.base_name + "\n";
-  std::vector<const std::string*> files = {&names.prm, &names.prg, &names.chr};
-  std::transform(names.disk.begin(), names.disk.end(), std::back_inserter(files),
-                 [](const std::string& disk) { return &disk; });
-  for (const std::string* name : files) {
-    std::FILE* stream = nullptr;
-    if (trellim::platform::open_for_reading(name->c_str(), stream) ==
-        trellim::platform::open_status::opened) {
-      (void)std::fclose(stream);
-      found += name->substr(names.base_name.size()) + " ";
+  trellim::opened_input prm = trellim::open_input(names.prm);
+  trellim::parameter_line prm_line;
+  if (prm.status == open_status::opened) {
+    prm_line = trellim::read_prm_line(prm.file.get());
+  }
+  json = "{\"base\":" + json_string(names.base_name) +
+         ",\"disk\":" + (prm_line.disk_mode() ? "true" : "false") + ",\"files\":[";
+  bool any_disk = false;
+  open_status prg_status = open_status::not_found;
+  const auto add = [](const std::string& name, open_status status) {
+    json += "{\"name\":" + json_string(name) + ",\"status\":\"" + status_word(status) + "\"},";
+  };
+  add(names.prm, prm.status);
+  for (const std::string* name : {&names.prg, &names.chr}) {
+    const open_status status = trellim::open_input(*name).status;
+    add(*name, status);
+    if (name == &names.prg) {
+      prg_status = status;
     }
   }
-  if (found.back() == ' ') {
-    found.pop_back();
+  for (const std::string& disk : names.disk) {
+    const open_status status = trellim::open_input(disk).status;
+    add(disk, status);
+    any_disk = any_disk || status == open_status::opened;
   }
-  return found.c_str();
+  json.back() = ']';
+  // The files a run cannot go on without, in the order it opens them.
+  const std::string* stops_at = nullptr;
+  if (prm.status == open_status::not_found) {
+    stops_at = &names.prm;
+  } else if (!prm_line.disk_mode() && prg_status == open_status::not_found) {
+    stops_at = &names.prg;
+  } else if (prm_line.disk_mode() && !any_disk) {
+    stops_at = &names.disk[0];
+  }
+  json += ",\"stops_at\":" + (stops_at != nullptr ? json_string(*stops_at) : "null");
+  json += ",\"known\":";
+  json += prm.status == open_status::opened && !prm_line.disk_mode()
+              ? identification(names, prm_line)
+              : "null";
+  json += "}";
+  return json.c_str();
 }
 
 }  // extern "C"

@@ -1,13 +1,13 @@
-// What the page's tests share: Debian's Chromium driven by playwright-core,
-// the page opened from disk, the native converter run on the same files, and
-// a file set written into a fresh folder.
+// What the page's tests share: Debian's Chromium or Firefox (TRELLIM_ENGINE)
+// driven by puppeteer-core, the page opened from disk, the native converter
+// run on the same files, and file sets written into fresh folders.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { chromium } from 'playwright-core';
+import puppeteer from 'puppeteer-core';
 
 function setting(name) {
   const value = process.env[name];
@@ -17,39 +17,90 @@ function setting(name) {
   return path.resolve(value);
 }
 
+export const engine = process.env.TRELLIM_ENGINE ?? 'chromium';
 export const pagePath = setting('TRELLIM_PAGE');
 export const nativePath = setting('TRELLIM_NATIVE');
 export const outFolder = setting('TRELLIM_OUT');
-const chromiumPath = process.env.CHROMIUM ?? '/usr/bin/chromium';
+export const examplesFolder = setting('TRELLIM_EXAMPLES');
 
 // Switches that keep Chromium off the network: no background services, no
 // updates, no metrics. As root, Chromium runs only without its sandbox.
-const offline = [
+const chromiumOffline = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
   '--disable-default-apps', '--disable-domain-reliability', '--disable-breakpad',
   '--disable-client-side-phishing-detection', '--metrics-recording-only', '--no-pings',
   '--no-first-run', '--disable-quic', '--disable-gpu', '--disable-dev-shm-usage',
 ];
+// The same for Firefox, as preferences.
+const firefoxOffline = {
+  'app.update.enabled': false,
+  'browser.safebrowsing.malware.enabled': false,
+  'browser.safebrowsing.phishing.enabled': false,
+  'browser.safebrowsing.downloads.enabled': false,
+  'browser.shell.checkDefaultBrowser': false,
+  'datareporting.healthreport.uploadEnabled': false,
+  'datareporting.policy.dataSubmissionEnabled': false,
+  'extensions.update.enabled': false,
+  'network.captive-portal-service.enabled': false,
+  'network.connectivity-service.enabled': false,
+  'toolkit.telemetry.enabled': false,
+};
 
-export async function launch() {
-  if (!fs.existsSync(chromiumPath)) {
-    throw new Error(`no browser at ${chromiumPath}: apt-get install chromium`);
+// Launches the engine of this run, as Debian installs it; no browser is ever
+// downloaded. With `dark`, the browser prefers the dark colour scheme.
+export async function launch({ dark = false } = {}) {
+  if (engine === 'firefox') {
+    const executablePath = process.env.FIREFOX ?? '/usr/bin/firefox-esr';
+    if (!fs.existsSync(executablePath)) {
+      throw new Error(`no browser at ${executablePath}: apt-get install firefox-esr`);
+    }
+    return puppeteer.launch({
+      browser: 'firefox',
+      executablePath,
+      headless: true,
+      extraPrefsFirefox: { ...firefoxOffline, 'layout.css.prefers-color-scheme.content-override': dark ? 0 : 1 },
+    });
   }
-  const args = process.getuid?.() === 0 ? [...offline, '--no-sandbox'] : offline;
-  return chromium.launch({ executablePath: chromiumPath, args });
+  const executablePath = process.env.CHROMIUM ?? '/usr/bin/chromium';
+  if (!fs.existsSync(executablePath)) {
+    throw new Error(`no browser at ${executablePath}: apt-get install chromium`);
+  }
+  const args = [...chromiumOffline, `--blink-settings=preferredColorScheme=${dark ? 0 : 1}`];
+  if (process.getuid?.() === 0) {
+    args.push('--no-sandbox');
+  }
+  return puppeteer.launch({ browser: 'chrome', executablePath, headless: true, args });
 }
+
+// Keeps every Blob the page makes a URL for, so that a test can read the
+// bytes behind the download link without a request (the page's policy
+// allows none) and without the browser's download machinery.
+const keepBlobs = `(() => {
+  const original = URL.createObjectURL;
+  window.__blobs = new Map();
+  URL.createObjectURL = function (object) {
+    const url = original.call(URL, object);
+    if (object instanceof Blob) {
+      window.__blobs.set(url, object);
+    }
+    return url;
+  };
+})();`;
 
 // Opens the page (from disk unless `url` is given) in a fresh context and
 // waits until the converter is ready. Every request the page makes is kept
-// in `requests`, and every message on its console in `console`.
+// in `requests`, and every message on its console and every error in
+// `console`.
 export async function openPage(browser, { url = pathToFileURL(pagePath).href, viewport } = {}) {
-  const context = await browser.newContext({ acceptDownloads: true, viewport });
+  const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  await page.setViewport(viewport ?? { width: 1000, height: 900 });
   const requests = [];
   const consoleMessages = [];
   page.on('request', (request) => requests.push(request.url()));
   page.on('console', (message) => consoleMessages.push(`${message.type()}: ${message.text()}`));
   page.on('pageerror', (error) => consoleMessages.push(`error: ${error.message}`));
+  await page.evaluateOnNewDocument(keepBlobs);
   await page.goto(url);
   await page.waitForSelector('body[data-ready="true"]');
   return { context, page, requests, console: consoleMessages };
@@ -79,23 +130,94 @@ export function data(size, seed) {
   return bytes;
 }
 
-// The native converter run in `folder`: its report, status, and the image it
-// wrote (null when none), which it removes again so that the page's run
-// starts from the same folder.
+// The native converter run in `folder`: its report, advice, status, and the
+// image it wrote (null when none), which it removes again so that the
+// page's run starts from the same folder.
 export function runNative(folder, pasofile, mapNo, outputName) {
   const result = spawnSync(nativePath, [pasofile, mapNo], { cwd: folder });
   const output = path.join(folder, outputName);
   const image = fs.existsSync(output) ? fs.readFileSync(output) : null;
   fs.rmSync(output, { force: true });
-  return { report: result.stdout.toString('utf8'), status: result.status, image };
+  return {
+    report: result.stdout.toString('utf8'), advice: result.stderr.toString('utf8'),
+    status: result.status, image,
+  };
+}
+
+async function count(page, name) {
+  return Number((await page.evaluate((key) => document.body.dataset[key] ?? '0', name)));
+}
+
+// Waits until the page's counter `name` (picks, described, converted) has
+// gone past `before`.
+export async function waitForCount(page, name, before) {
+  await page.waitForFunction((key, last) => Number(document.body.dataset[key] ?? 0) > last, {}, name, before);
 }
 
 // Picks `files` (paths) in the page's file input, as a person does, and
-// waits until the page has read them.
+// waits until the page has taken them in.
 export async function pickFiles(page, files) {
-  const before = Number((await page.getAttribute('body', 'data-picks')) ?? 0);
-  await page.setInputFiles('#files', files);
-  await page.waitForSelector(`body[data-picks="${before + 1}"]`);
+  const before = await count(page, 'picks');
+  const input = await page.$('#files');
+  await input.uploadFile(...files);
+  await waitForCount(page, 'picks', before);
+}
+
+// Drops files made of `files` ({ name, bytes }) on the drop area, the way a
+// browser delivers a drop, and waits until the page has taken them in.
+export async function dropFiles(page, files) {
+  const before = await count(page, 'picks');
+  await page.evaluate((list) => {
+    const transfer = new DataTransfer();
+    for (const file of list) {
+      const bytes = Uint8Array.from(atob(file.base64), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([bytes], file.name));
+    }
+    const area = document.getElementById('drop');
+    area.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    area.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files.map((file) => ({ name: file.name, base64: Buffer.from(file.bytes).toString('base64') })));
+  await waitForCount(page, 'picks', before);
+}
+
+// Presses Convert and waits until the page shows the run's result.
+export async function pressConvert(page) {
+  const before = await count(page, 'converted');
+  await page.click('#convert');
+  await waitForCount(page, 'converted', before);
+}
+
+export async function fill(page, selector, text) {
+  await page.$eval(selector, (field, value) => {
+    field.value = value;
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  }, text);
+}
+
+export async function text(page, selector) {
+  return page.$eval(selector, (node) => node.textContent);
+}
+
+export async function visible(page, selector) {
+  return page.$eval(selector, (node) => !node.hidden && node.getClientRects().length > 0);
+}
+
+// The bytes behind the download link, and the name it offers; null when the
+// page offers no download.
+export async function download(page) {
+  const offered = await page.evaluate(async () => {
+    const link = document.getElementById('download');
+    if (link.hidden || !link.href) {
+      return null;
+    }
+    const bytes = new Uint8Array(await window.__blobs.get(link.href).arrayBuffer());
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return { name: link.download, base64: btoa(binary) };
+  });
+  return offered && { name: offered.name, image: Buffer.from(offered.base64, 'base64') };
 }
 
 // Picks the files of `folder` in the page (`names` of them, or all), chooses
@@ -104,16 +226,63 @@ export async function convertInPage(page, folder, { mapNo, set, names } = {}) {
   const picked = (names ?? fs.readdirSync(folder)).map((name) => path.join(folder, name));
   await pickFiles(page, picked);
   if (set) {
-    await page.selectOption('#set', set);
+    const before = await count(page, 'described');
+    await page.select('#set', set);
+    await waitForCount(page, 'described', before);
   }
-  await page.fill('#map-no', mapNo);
-  await page.click('#convert');
-  const report = await page.textContent('#report');
-  const result = await page.textContent('#result');
-  if (!(await page.isVisible('#download'))) {
-    return { report, result, image: null, name: null };
+  if (mapNo !== undefined) {
+    await fill(page, '#map-no', mapNo);
   }
-  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-  const image = fs.readFileSync(await download.path());
-  return { report, result, image, name: download.suggestedFilename() };
+  await pressConvert(page);
+  const report = await text(page, '#report');
+  const result = await text(page, '#result');
+  const offered = await download(page);
+  return { report, result, image: offered?.image ?? null, name: offered?.name ?? null };
+}
+
+// The preview's canvas as RGBA bytes.
+export async function screen(page) {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.getElementById('preview-screen');
+    const bytes = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let binary = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(binary);
+  });
+  return Buffer.from(base64, 'base64');
+}
+
+const crcTable = Array.from({ length: 256 }, (_, byte) => {
+  let entry = byte;
+  for (let bit = 0; bit < 8; ++bit) {
+    entry = entry & 1 ? (entry >>> 1) ^ 0xedb88320 : entry >>> 1;
+  }
+  return entry >>> 0;
+});
+
+export function crc32(bytes) {
+  let crc = 0xffffffff;
+  for (const byte of bytes) {
+    crc = crcTable[(crc ^ byte) & 0xff] ^ (crc >>> 8);
+  }
+  return (crc ^ 0xffffffff) >>> 0;
+}
+
+// `size` bytes of data(size, seed) whose last four are chosen so that the
+// whole has the CRC-32 `crc`: the register is run back from the wanted end
+// over four steps, and the difference from where the rest leaves it gives
+// the four bytes.
+export function dataWithCrc(size, seed, crc) {
+  const bytes = data(size, seed);
+  const byTopByte = new Map(crcTable.map((entry, byte) => [entry >>> 24, byte]));
+  let register = (crc ^ 0xffffffff) >>> 0;
+  for (let step = 0; step < 4; ++step) {
+    const index = byTopByte.get(register >>> 24);
+    register = (((register ^ crcTable[index]) << 8) | index) >>> 0;
+  }
+  const patch = (register ^ (crc32(bytes.subarray(0, size - 4)) ^ 0xffffffff)) >>> 0;
+  bytes.writeUInt32LE(patch, size - 4);
+  return bytes;
 }

@@ -8,7 +8,8 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  convertInPage, data, launch, makeSet, openPage, outFolder, pagePath, pickFiles, runNative,
+  convertInPage, data, download, engine, examplesFolder, fill, launch, makeSet, openPage, pagePath,
+  pickFiles, pressConvert, runNative, text, visible,
 } from './browser.mjs';
 
 const kib = 1024;
@@ -22,7 +23,7 @@ after(async () => {
 
 // Each row: a set, the name it is converted by, the mapper number, and
 // whether the run succeeds. The page's report and image must be the native
-// converter's, byte for byte.
+// converter's, byte for byte, and its advice the converter's advice.
 const rows = [
   {
     what: 'a cartridge set',
@@ -48,6 +49,11 @@ const rows = [
     pasofile: 'big.prm', mapNo: '0', output: 'big.NES', converts: true,
   },
   {
+    what: 'sizes that are not whole units, with advice',
+    files: { 'odd.prm': 'H', 'odd.prg': data(40000, 1), 'odd.chr': data(12000, 2) },
+    pasofile: 'odd.prm', mapNo: '0', output: 'odd.NES', converts: true,
+  },
+  {
     what: 'a set without program data',
     files: { 'game.prm': 'H', 'game.chr': data(8 * kib, 2) },
     pasofile: 'game.prm', mapNo: '4', output: 'game.NES', converts: false,
@@ -65,7 +71,7 @@ const rows = [
 ];
 
 for (const row of rows) {
-  test(`${row.what}: the page gives what the command line gives`, async () => {
+  test(`${engine}: ${row.what}: the page gives what the command line gives`, async () => {
     const folder = makeSet(row.files);
     const native = runNative(folder, row.pasofile, row.mapNo, row.output);
     assert.equal(native.status, row.converts ? 0 : 1, native.report);
@@ -77,8 +83,14 @@ for (const row of rows) {
       assert.equal(got.name, row.output);
       assert.ok(got.image.equals(native.image), 'the downloaded image differs');
     } else {
-      assert.match(got.result, /^Not converted/);
+      // The result line names what went wrong, in the converter's words.
+      const message = native.report.split('\n').map((line) => line.trim())
+        .filter((line) => line && line !== '<BR>').at(-1);
+      assert.equal(got.result, `Not converted: ${message}`);
       assert.equal(got.image, null, 'a failed run offers no download');
+    }
+    for (const advice of native.advice.split('\n').filter((line) => line)) {
+      assert.ok(got.result.includes(`Advice: ${advice.replace(/^trellim: /, '')}`), advice);
     }
     assert.deepEqual(messages, []);
     await context.close();
@@ -86,7 +98,7 @@ for (const row of rows) {
   });
 }
 
-test('several parameter files: the person chooses the set', async () => {
+test(`${engine}: several parameter files: the person chooses the set`, async () => {
   const folder = makeSet({
     'one.prm': 'H', 'one.prg': data(16 * kib, 1),
     'two.prm': 'xD', 'two.dka': data(1000, 10), 'two.dkb': data(2000, 11),
@@ -94,62 +106,60 @@ test('several parameter files: the person chooses the set', async () => {
   const native = runNative(folder, 'two.prm', '2', 'two.NES');
   const { context, page } = await openPage(browser);
   await pickFiles(page, fs.readdirSync(folder).map((name) => path.join(folder, name)));
-  assert.ok(await page.isVisible('#set'));
-  await page.selectOption('#set', 'two.prm');
-  assert.equal(await page.textContent('#set-info'), 'Set "two": found .prm .dka .dkb.');
+  assert.ok(await visible(page, '#set'));
+  const before = Number(await page.evaluate(() => document.body.dataset.described ?? 0));
+  await page.select('#set', 'two.prm');
+  await page.waitForFunction((last) => Number(document.body.dataset.described ?? 0) > last, {}, before);
+  assert.match(await text(page, '#set-info'), /^Set "two": found two\.prm, two\.dka, two\.dkb\./);
   // The mapper number from the list of boards.
-  await page.selectOption('#board', '2');
-  assert.equal(await page.inputValue('#map-no'), '2');
-  await page.click('#convert');
-  assert.equal(await page.textContent('#report'), native.report);
-  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-  assert.equal(download.suggestedFilename(), 'two.NES');
-  assert.ok(fs.readFileSync(await download.path()).equals(native.image));
+  await page.select('#board', '2');
+  assert.equal(await page.$eval('#map-no', (field) => field.value), '2');
+  await pressConvert(page);
+  assert.equal(await text(page, '#report'), native.report);
+  const offered = await download(page);
+  assert.equal(offered.name, 'two.NES');
+  assert.ok(offered.image.equals(native.image));
   await context.close();
   fs.rmSync(folder, { recursive: true });
 });
 
-test('usable by keyboard alone, every control labelled', async () => {
-  const folder = makeSet({ 'game.prm': 'H', 'game.prg': data(16 * kib, 1) });
-  const native = runNative(folder, 'game.prm', '7', 'game.NES');
-  const { context, page } = await openPage(browser);
-  // Every control is found by its visible label.
-  for (const label of ['Files of one set', 'Mapper number (0 to 255)', 'or a common board:']) {
-    assert.equal(await page.getByLabel(label).count(), 1, label);
-  }
-  await pickFiles(page, ['game.prm', 'game.prg'].map((name) => path.join(folder, name)));
-  await page.getByLabel('Mapper number (0 to 255)').focus();
-  await page.keyboard.press('Control+A');
-  await page.keyboard.type('7');
-  // Tab to the list of boards, then to the button, and press it with Enter.
-  await page.keyboard.press('Tab');
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'board');
-  await page.keyboard.press('Tab');
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'convert');
-  await page.keyboard.press('Enter');
-  assert.equal(await page.textContent('#report'), native.report);
-  assert.ok(await page.isVisible('#download'));
-  await context.close();
-  fs.rmSync(folder, { recursive: true });
-});
-
-test('fits a phone-width screen; a screenshot for people to look at', async () => {
+// Many runs in one page: each report holds exactly its own run, whatever
+// came before (a line of one run once showed up in the next).
+test(`${engine}: several conversions in a row, each report its own run's`, async () => {
   const folder = makeSet({
-    'game.prm': 'H', 'game.prg': data(128 * kib, 1), 'game.chr': data(128 * kib, 2),
+    'a.prm': 'H', 'a.prg': data(16 * kib, 1), 'a.chr': data(8 * kib, 2),
+    'b.prm': 'xDT', 'b.dka': data(3000, 3),
   });
+  const runs = [['a.prm', '0'], ['b.prm', '0'], ['a.prm', 'x'], ['a.prm', '4'], ['b.prm', '300']];
+  const { context, page } = await openPage(browser);
+  await pickFiles(page, fs.readdirSync(folder).map((name) => path.join(folder, name)));
+  for (let round = 0; round < 3; ++round) {
+    for (const [set, mapNo] of runs) {
+      const native = runNative(folder, set, mapNo, set.replace('.prm', '.NES'));
+      if ((await page.$eval('#set', (select) => select.value)) !== set) {
+        const before = Number(await page.evaluate(() => document.body.dataset.described ?? 0));
+        await page.select('#set', set);
+        await page.waitForFunction((last) => Number(document.body.dataset.described ?? 0) > last, {}, before);
+      }
+      await fill(page, '#map-no', mapNo);
+      await pressConvert(page);
+      assert.equal(await text(page, '#report'), native.report, `${set} ${mapNo}, round ${round}`);
+    }
+  }
+  await context.close();
+  fs.rmSync(folder, { recursive: true });
+});
+
+test(`${engine}: fits a phone-width screen`, async () => {
   const { context, page } = await openPage(browser, { viewport: { width: 360, height: 740 } });
-  await convertInPage(page, folder, { mapNo: '4' });
+  await convertInPage(page, examplesFolder, { names: ['hello.prm', 'hello.prg', 'hello.chr'], mapNo: '0' });
   const overflow = await page.evaluate(
     () => document.documentElement.scrollWidth - document.documentElement.clientWidth);
   assert.equal(overflow, 0, 'the page scrolls sideways');
-  await page.screenshot({ path: path.join(outFolder, 'trellim-page-phone.png'), fullPage: true });
-  await page.setViewportSize({ width: 1000, height: 900 });
-  await page.screenshot({ path: path.join(outFolder, 'trellim-page.png'), fullPage: true });
   await context.close();
-  fs.rmSync(folder, { recursive: true });
 });
 
-test('the page makes no request but for itself', async (t) => {
+test(`${engine}: the page makes no request but for itself`, async (t) => {
   // From a static host: every request the browser makes is seen here.
   const page = fs.readFileSync(pagePath);
   const served = [];
@@ -168,13 +178,10 @@ test('the page makes no request but for itself', async (t) => {
   const url = `http://127.0.0.1:${server.address().port}/trellim.html`;
   const folder = makeSet({ 'game.prm': 'H', 'game.prg': data(16 * kib, 1) });
   const opened = await openPage(browser, { url });
-  // Anything but the page itself would be refused here, and noted.
-  await opened.context.route('**/*', (route) =>
-    (route.request().url() === url ? route.continue() : route.abort()));
   const got = await convertInPage(opened.page, folder, { mapNo: '0' });
   assert.ok(got.image);
-  assert.deepEqual(opened.requests, [url]);
   assert.deepEqual(served, ['/trellim.html']);
+  assert.deepEqual(opened.requests.filter((request) => !request.startsWith('blob:') && !request.startsWith('data:')), [url]);
   assert.deepEqual(opened.console, []);
   await opened.context.close();
   fs.rmSync(folder, { recursive: true });

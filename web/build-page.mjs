@@ -1,0 +1,78 @@
+// Builds trellim.html, one self-contained page, from what Emscripten made of
+// the converter and the page's own files:
+//
+//   node web/build-page.mjs MODULE.js MODULE.wasm OUTPUT.html
+//
+// The page holds, inline: its HTML and style (page.html); jsnes as published
+// on npm (web/node_modules/jsnes, pinned in package-lock.json); the preview
+// (preview.js) and the page's script (page.js); the worker's source, which is
+// Emscripten's module script followed by worker.js, as a string the page
+// starts the worker from; and the WebAssembly, gzipped and in base64, which
+// the worker unpacks with the browser's DecompressionStream. Gzip before
+// base64 keeps the page small even when the page itself is served
+// compressed. The licences of everything the page ships are in it too.
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
+
+const [moduleScript, moduleWasm, output] = process.argv.slice(2);
+if (!output) {
+  throw new Error('usage: node build-page.mjs MODULE.js MODULE.wasm OUTPUT.html');
+}
+const web = path.dirname(fileURLToPath(import.meta.url));
+const top = path.dirname(web);
+const read = (file) => fs.readFileSync(file, 'utf8');
+
+const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+// A script goes into the page as it is; it must not end its own element.
+function inline(script, name) {
+  if (/<\/script|<!--/i.test(script)) {
+    throw new Error(`${name} cannot be put inside a <script> element as it is`);
+  }
+  return `<script>\n${script}\n</script>`;
+}
+
+// A string of JavaScript that no HTML parser ends early.
+const jsString = (text) => JSON.stringify(text).replace(/<\//g, '<\\/').replace(/<!--/g, '<\\!--');
+
+const jsnesFolder = path.join(web, 'node_modules', 'jsnes');
+const jsnes = JSON.parse(read(path.join(jsnesFolder, 'package.json')));
+const licences = [
+  {
+    what: `jsnes ${jsnes.version}, the emulator of the preview, by Ben Firshman and its contributors ` +
+          `(${jsnes.homepage}), bundled as published; licence ${jsnes.license}:`,
+    text: read(path.join(jsnesFolder, 'LICENSE')),
+  },
+  {
+    what: 'trellim, everything else in this page, the converter compiled to WebAssembly included:',
+    text: read(path.join(top, 'LICENSE')),
+  },
+  {
+    what: 'The list of known cartridges inside the converter:',
+    text: read(path.join(top, 'packaging', 'known-cartridges-licence.txt')),
+  },
+];
+const licenceHtml = licences.map((licence) => `<p>${escapeHtml(licence.what)}</p>\n<pre>${escapeHtml(licence.text)}</pre>`).join('\n');
+
+const wasm = fs.readFileSync(moduleWasm);
+const wasmGzip = zlib.gzipSync(wasm, { level: 9 });
+const workerSource = `${read(moduleScript)}\n${read(path.join(web, 'worker.js'))}`;
+
+const scripts = [
+  inline(read(path.join(jsnesFolder, 'dist', 'jsnes.min.js')), 'jsnes'),
+  inline(read(path.join(web, 'preview.js')), 'preview.js'),
+  inline(`const workerSource = ${jsString(workerSource)};\n` +
+         `const wasmGzipBase64 = "${wasmGzip.toString('base64')}";`, 'the module'),
+  inline(read(path.join(web, 'page.js')), 'page.js'),
+].join('\n');
+
+const template = read(path.join(web, 'page.html'));
+for (const marker of ['<!--LICENCES-->', '<!--SCRIPTS-->']) {
+  if (template.split(marker).length !== 2) {
+    throw new Error(`page.html must hold ${marker} once`);
+  }
+}
+const page = template.replace('<!--LICENCES-->', () => licenceHtml).replace('<!--SCRIPTS-->', () => scripts);
+fs.writeFileSync(output, page);

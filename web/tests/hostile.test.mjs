@@ -1,0 +1,238 @@
+// The page under hostile use: nothing a person does may leave a stale or
+// wrong download, a stuck form or a frozen tab.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import {
+  convertInPage, data, download, dropFiles, engine, fill, launch, makeSet, openPage, pickFiles,
+  pressConvert, runNative, text, visible, waitForCount,
+} from './browser.mjs';
+
+const kib = 1024;
+const mib = 1024 * kib;
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
+
+const picked = (folder) => fs.readdirSync(folder).map((name) => path.join(folder, name));
+const count = (page, name) => page.evaluate((key) => Number(document.body.dataset[key] ?? 0), name);
+
+async function expectNoResult(page, why) {
+  assert.equal(await download(page), null, `${why}: a download is still offered`);
+  assert.equal(await text(page, '#result'), '', why);
+  assert.equal(await text(page, '#report'), '', why);
+}
+
+test(`${engine}: a change to what the conversion depends on takes its result away`, async () => {
+  const folder = makeSet({
+    'one.prm': 'H', 'one.prg': data(16 * kib, 1), 'two.prm': 'H', 'two.prg': data(16 * kib, 2),
+  });
+  const { context, page } = await openPage(browser);
+  await convertInPage(page, folder, { mapNo: '0', set: 'one.prm' });
+  await fill(page, '#map-no', '4');
+  await expectNoResult(page, 'another mapper number typed');
+  await pressConvert(page);
+  await page.select('#board', '1');
+  await expectNoResult(page, 'a board chosen');
+  await pressConvert(page);
+  const before = await count(page, 'described');
+  await page.select('#set', 'two.prm');
+  await expectNoResult(page, 'another set chosen');
+  await waitForCount(page, 'described', before);
+  await pressConvert(page);
+  assert.equal((await download(page)).name, 'two.NES');
+  await pickFiles(page, [path.join(folder, 'one.prm'), path.join(folder, 'one.prg')]);
+  await expectNoResult(page, 'other files picked');
+  await context.close();
+  fs.rmSync(folder, { recursive: true });
+});
+
+test(`${engine}: the latest pick wins`, async () => {
+  const big = makeSet({ 'big.prm': 'xDT', 'big.dka': '' });
+  fs.truncateSync(path.join(big, 'big.dka'), 300 * mib);
+  const small = makeSet({ 'small.prm': 'H', 'small.prg': data(16 * kib, 1) });
+  const native = runNative(small, 'small.prm', '0', 'small.NES');
+  const { context, page } = await openPage(browser);
+  const input = await page.$('#files');
+  const before = await count(page, 'picks');
+  await input.uploadFile(...picked(big));
+  await input.uploadFile(...picked(small));
+  await page.waitForFunction((last) => Number(document.body.dataset.picks ?? 0) > last, {}, before);
+  await page.waitForFunction(() => document.getElementById('set-info').textContent.includes('small'));
+  assert.equal(await page.$eval('#set', (select) => select.value), 'small.prm');
+  await fill(page, '#map-no', '0');
+  await pressConvert(page);
+  const offered = await download(page);
+  assert.equal(offered.name, 'small.NES');
+  assert.ok(offered.image.equals(native.image));
+  await context.close();
+  fs.rmSync(big, { recursive: true });
+  fs.rmSync(small, { recursive: true });
+});
+
+test(`${engine}: a file the browser cannot read is named, and the page goes on`, async () => {
+  const earlier = makeSet({ 'old.prm': 'H', 'old.prg': data(16 * kib, 2) });
+  const folder = makeSet({ 'game.prm': 'H', 'game.prg': data(16 * kib, 1), 'game.chr': data(8 * kib, 2) });
+  const { context, page } = await openPage(browser);
+  await convertInPage(page, earlier, { mapNo: '0' });
+  // A file changed on disk after it was picked (Chromium refuses that) or
+  // gone (Firefox refuses that).
+  await pickFiles(page, picked(folder));
+  await expectNoResult(page, 'new files picked');
+  if (engine === 'firefox') {
+    fs.rmSync(path.join(folder, 'game.prg'));
+  } else {
+    fs.appendFileSync(path.join(folder, 'game.prg'), 'more');
+  }
+  await fill(page, '#map-no', '0');
+  await pressConvert(page);
+  const result = await text(page, '#result');
+  assert.match(result, /^Not converted: Read Error/);
+  assert.match(result, /The browser could not read game\.prg \(\w+\): pick the files again\./);
+  assert.equal(await download(page), null);
+  // A folder picked with the files (only Chromium lets the driver do that).
+  if (engine === 'chromium') {
+    fs.mkdirSync(path.join(folder, 'sub'));
+    await pickFiles(page, [path.join(folder, 'sub'), path.join(folder, 'game.prm')]);
+    assert.match(await text(page, '#set-info'), /The browser could not read sub \(NotFoundError\)/);
+    await expectNoResult(page, 'a folder picked');
+  }
+  // The page takes the next pick as usual.
+  const fresh = makeSet({ 'next.prm': 'H', 'next.prg': data(16 * kib, 3) });
+  const got = await convertInPage(page, fresh, { mapNo: '0' });
+  assert.equal(got.name, 'next.NES');
+  // Text dragged onto the drop area is not a pick.
+  const picks = await count(page, 'picks');
+  await page.evaluate(() => {
+    const transfer = new DataTransfer();
+    transfer.setData('text/plain', 'game.prm');
+    const area = document.getElementById('drop');
+    area.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    area.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  });
+  assert.equal(await count(page, 'picks'), picks);
+  assert.equal((await download(page)).name, 'next.NES');
+  await context.close();
+  for (const made of [earlier, folder, fresh]) {
+    fs.rmSync(made, { recursive: true });
+  }
+});
+
+test(`${engine}: a mapper text of 1.3 million characters, then a conversion as usual`, async () => {
+  const folder = makeSet({ 'game.prm': 'H', 'game.prg': data(16 * kib, 1) });
+  const native = runNative(folder, 'game.prm', '0', 'game.NES');
+  const { context, page } = await openPage(browser);
+  await pickFiles(page, picked(folder));
+  const long = '7'.repeat(1310000);
+  await fill(page, '#map-no', long);
+  await pressConvert(page);
+  const report = await text(page, '#report');
+  assert.equal(report, `\nZelvony v1.1b \n\nmap-no:${long} not a number from 0 to 255 \n\n <BR> \n\n`);
+  await fill(page, '#map-no', '0');
+  await pressConvert(page);
+  assert.ok((await download(page)).image.equals(native.image));
+  // A converter module that fails: the page says so and starts it again.
+  // Only Chromium lets the driver reach into the worker to break it.
+  if (engine === 'chromium') {
+    const [worker] = page.workers();
+    await worker.evaluate(() => {
+      trellim._trellim_convert = () => {
+        throw new Error('out of order');
+      };
+    });
+    await pressConvert(page);
+    assert.equal(await text(page, '#result'),
+      'The converter stopped unexpectedly (out of order). It has been started again: try again.');
+    await pressConvert(page);
+    assert.ok((await download(page)).image.equals(native.image));
+  }
+  await context.close();
+  fs.rmSync(folder, { recursive: true });
+});
+
+test(`${engine}: a long conversion leaves the page responsive, shows progress and can be cancelled`, async () => {
+  const folder = makeSet({ 'big.prm': 'xDT', 'big.dka': '' });
+  fs.truncateSync(path.join(folder, 'big.dka'), 400 * mib);
+  const { context, page } = await openPage(browser);
+  await pickFiles(page, picked(folder));
+  await fill(page, '#map-no', '0');
+  await page.click('#convert');
+  await page.waitForFunction(() => document.getElementById('progress').value > 0);
+  // The page's own thread answers at once while the worker converts.
+  const delay = await page.evaluate(() => new Promise((resolve) => {
+    const start = performance.now();
+    setTimeout(() => resolve(performance.now() - start), 0);
+  }));
+  assert.ok(delay < 200, `a timer waited ${delay} ms`);
+  assert.ok(await visible(page, '#cancel'));
+  await page.click('#cancel');
+  assert.equal(await text(page, '#result'), 'Cancelled: nothing was converted.');
+  assert.equal(await download(page), null);
+  assert.ok(!(await visible(page, '#progress-field')));
+  assert.equal(await page.$eval('#convert', (button) => button.disabled), false);
+  // After a cancel the next run goes as usual.
+  fs.truncateSync(path.join(folder, 'big.dka'), 0);
+  fs.writeFileSync(path.join(folder, 'small.prm'), 'H');
+  fs.writeFileSync(path.join(folder, 'small.prg'), data(16 * kib, 1));
+  const got = await convertInPage(page, folder, { mapNo: '0', names: ['small.prm', 'small.prg'] });
+  assert.equal(got.name, 'small.NES');
+  await context.close();
+  fs.rmSync(folder, { recursive: true });
+});
+
+test(`${engine}: two picked files of one name: the page says which is used`, async () => {
+  const { context, page } = await openPage(browser);
+  await dropFiles(page, [
+    { name: 'game.prm', bytes: Buffer.from('H') },
+    { name: 'game.prg', bytes: data(16 * kib, 1) },
+    { name: 'game.prm', bytes: Buffer.from('xD') },
+  ]);
+  assert.match(await text(page, '#set-info'),
+    /Two picked files are named game\.prm: the first \(1 bytes\) is used, the other \(2 bytes\) cannot be\./);
+  assert.deepEqual(await page.$$eval('#set option', (options) => options.map((option) => option.value)), ['game.prm']);
+  await context.close();
+});
+
+test(`${engine}: names that break lines, or that browsers will not save as they are`, async () => {
+  const rows = [
+    { base: 'a\nb', saved: 'a_b.NES', note: true },
+    { base: '.hidden', saved: '_hidden.NES', note: true },
+    { base: 'back\\slash', saved: 'back_slash.NES', note: true },
+    { base: 'n'.repeat(41), saved: `${'n'.repeat(41)}.NES`, note: false },
+    { base: 'w'.repeat(246), saved: null, note: true },
+  ];
+  const { context, page } = await openPage(browser, { viewport: { width: 360, height: 740 } });
+  for (const row of rows) {
+    await dropFiles(page, [
+      { name: `${row.base}.prm`, bytes: Buffer.from('H') },
+      { name: `${row.base}.prg`, bytes: data(16 * kib, 1) },
+    ]);
+    assert.ok((await text(page, '#set-info')).startsWith(`Set "${row.base}": found ${row.base}.prm, ${row.base}.prg.`),
+      JSON.stringify(row.base));
+    await fill(page, '#map-no', '0');
+    await pressConvert(page);
+    const offered = await download(page);
+    assert.ok(offered, JSON.stringify(row.base));
+    if (row.saved) {
+      assert.equal(offered.name, row.saved);
+    } else {
+      assert.ok(Buffer.byteLength(offered.name) <= 200 && offered.name.endsWith('.NES'), offered.name);
+    }
+    const note = await page.$eval('#download-note', (node) => (node.hidden ? '' : node.textContent));
+    if (row.note) {
+      assert.equal(note, `Browsers would not save the name ${row.base}.NES as it is, so the image is offered as ${offered.name}.`);
+    } else {
+      assert.equal(note, '');
+    }
+    const overflow = await page.evaluate(
+      () => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+    assert.equal(overflow, 0, `the page scrolls sideways for ${row.base.length} characters`);
+  }
+  await context.close();
+});

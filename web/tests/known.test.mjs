@@ -1,0 +1,106 @@
+// As soon as files are picked, the page asks the converter what the set is:
+// which of its files are there, which one a conversion would stop for, and
+// what the list of known cartridges says of its data. The mapper field
+// starts empty, takes the list's number, and Convert asks for a number
+// until there is one.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import {
+  data, dataWithCrc, download, engine, fill, launch, makeSet, openPage, pickFiles, pressConvert,
+  runNative, text,
+} from './browser.mjs';
+
+const kib = 1024;
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
+
+const picked = (folder) => fs.readdirSync(folder).map((name) => path.join(folder, name));
+
+test(`${engine}: a set the list knows: the page names it and fills in its number`, async () => {
+  // Made-up data with the checksums of a cartridge of the list; the native
+  // converter says which, and the page must say the same.
+  const folder = makeSet({
+    'game.prm': 'H\r\n',
+    'game.prg': dataWithCrc(256 * kib, 1, 0xc78d17d3),
+    'game.chr': dataWithCrc(128 * kib, 2, 0xc2928c49),
+  });
+  const native = runNative(folder, 'game', 'auto', 'game.NES');
+  const known = native.report.match(/^game : (.*)   board : (.*)   map-no : (\d+) $/m);
+  assert.ok(known, native.report);
+  const [, title, board, mapNo] = known;
+  const { context, page, console: messages } = await openPage(browser);
+  assert.equal(await page.$eval('#map-no', (field) => field.value), '', 'the field starts empty');
+  await pickFiles(page, picked(folder));
+  assert.ok((await text(page, '#set-info')).includes(
+    `Known cartridge: ${title}, board ${board}, mapper number ${mapNo}.`));
+  assert.equal(await page.$eval('#map-no', (field) => field.value), mapNo);
+  await pressConvert(page);
+  assert.ok((await download(page)).image.equals(native.image));
+  assert.deepEqual(messages, []);
+  await context.close();
+  fs.rmSync(folder, { recursive: true });
+});
+
+test(`${engine}: what the page says of a set as soon as it is picked`, async () => {
+  const rows = [
+    {
+      what: 'a set the list does not know',
+      files: { 'game.prm': 'H', 'game.prg': data(16 * kib, 1), 'game.chr': data(8 * kib, 2) },
+      says: 'Not in the list of known cartridges: choose the mapper number yourself.',
+    },
+    {
+      what: 'a disk set',
+      files: { 'disk.prm': 'xD', 'disk.dka': data(1000, 3) },
+      says: 'A disk set: the list of known cartridges does not cover disks; 0 is the usual mapper number.',
+    },
+    {
+      what: 'a set without its program data',
+      files: { 'game.prm': 'H', 'game.chr': data(8 * kib, 2) },
+      says: 'game.prg is missing: a conversion would stop for want of it. Pick it too.',
+    },
+    {
+      what: 'a set without its parameter file',
+      files: { 'game.prg': data(16 * kib, 1), 'game.chr': data(8 * kib, 2) },
+      says: 'game.prm is missing: a conversion would stop for want of it. Pick it too.',
+    },
+    {
+      what: 'a disk set without disk files',
+      files: { 'disk.prm': 'xD', 'disk.chr': data(8 * kib, 2) },
+      says: 'A disk set needs at least one of its disk files (.dka to .dkd), and none was picked.',
+    },
+  ];
+  const { context, page } = await openPage(browser);
+  for (const row of rows) {
+    const folder = makeSet(row.files);
+    await pickFiles(page, picked(folder));
+    const info = await text(page, '#set-info');
+    assert.ok(info.includes(row.says), `${row.what}: ${info}`);
+    assert.equal(await page.$eval('#map-no', (field) => field.value), '', row.what);
+    fs.rmSync(folder, { recursive: true });
+  }
+  await context.close();
+});
+
+test(`${engine}: Convert asks for a mapper number until there is one`, async () => {
+  const folder = makeSet({ 'game.prm': 'H', 'game.prg': data(16 * kib, 1) });
+  const native = runNative(folder, 'game.prm', '3', 'game.NES');
+  const { context, page } = await openPage(browser);
+  await pickFiles(page, picked(folder));
+  await page.click('#convert');
+  assert.equal(await text(page, '#result'), 'Choose a mapper number first.');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'map-no');
+  assert.equal(await text(page, '#report'), '');
+  await fill(page, '#map-no', '3');
+  await pressConvert(page);
+  assert.ok((await download(page)).image.equals(native.image));
+  await context.close();
+  fs.rmSync(folder, { recursive: true });
+});

@@ -1,0 +1,150 @@
+// The preview runs the image just made in jsnes. The example programs draw
+// pictures that the tests derive from their sources; the bank-switching one
+// comes out right only with the number of its board.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import {
+  convertInPage, data, download, engine, examplesFolder, fill, launch, makeSet, openPage, outFolder,
+  pressConvert, runNative, screen, text, visible,
+} from './browser.mjs';
+import { banksPicture, helloPicture, shows } from './pictures.mjs';
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
+
+const hello = ['hello.prm', 'hello.prg', 'hello.chr'];
+const banks = ['banks.prm', 'banks.prg'];
+
+// Whether the canvas shows `picture` within `seconds`.
+async function showsWithin(page, picture, seconds) {
+  const end = Date.now() + seconds * 1000;
+  do {
+    if (shows(await screen(page), picture)) {
+      return true;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  } while (Date.now() < end);
+  return false;
+}
+
+const frames = (page) => page.evaluate(() => preview.frames);
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+test(`${engine}: the example converts and runs in the preview`, async () => {
+  const native = runNative(examplesFolder, 'hello', '0', 'hello.NES');
+  const { context, page, console: messages } = await openPage(browser);
+  await convertInPage(page, examplesFolder, { names: hello, mapNo: '0' });
+  assert.ok(await visible(page, '#preview-screen'));
+  assert.ok(await showsWithin(page, helloPicture(), 10), 'the preview does not show the greeting');
+  // Running changes nothing of the download.
+  assert.ok((await download(page)).image.equals(native.image));
+  await page.evaluate(() => document.getElementById('preview-screen').scrollIntoView());
+  await page.screenshot({ path: path.join(outFolder, `trellim-page-preview-${engine}.png`), fullPage: true });
+  assert.deepEqual(messages, []);
+  await context.close();
+});
+
+test(`${engine}: the bank-switching example shows its text with its board's number only`, async () => {
+  const { context, page } = await openPage(browser);
+  await convertInPage(page, examplesFolder, { names: banks, mapNo: '2' });
+  assert.ok(await showsWithin(page, banksPicture(), 10), 'UxROM (2) does not show the text');
+  for (const wrong of ['0', '1']) {
+    await fill(page, '#map-no', wrong);
+    await pressConvert(page);
+    assert.ok(!(await showsWithin(page, banksPicture(), 2)), `mapper ${wrong} shows the text`);
+  }
+  await context.close();
+});
+
+test(`${engine}: where the preview cannot run, a note and no error`, async () => {
+  const rows = [
+    {
+      what: 'a disk set',
+      folder: makeSet({ 'disk.prm': 'xDT', 'disk.dka': data(65500, 10) }), mapNo: '0',
+      note: /^No preview for a disk set: it would need the Famicom Disk System's own ROM/,
+    },
+    {
+      what: 'a mapper the emulator does not run',
+      folder: makeSet(Object.fromEntries(hello.map((name) => [name, fs.readFileSync(path.join(examplesFolder, name))]))),
+      mapNo: '85',
+      note: /^No preview: the emulator cannot run this image \(.*85.*\)\. The image itself is as converted\.$/,
+    },
+  ];
+  const { context, page, console: messages } = await openPage(browser);
+  for (const row of rows) {
+    const got = await convertInPage(page, row.folder, { mapNo: row.mapNo });
+    assert.match(got.result, /^Converted/, row.what);
+    assert.match(await text(page, '#preview-note'), row.note, row.what);
+    assert.ok(!(await visible(page, '#preview-screen')), row.what);
+    fs.rmSync(row.folder, { recursive: true });
+  }
+  assert.deepEqual(messages, []);
+  await context.close();
+});
+
+test(`${engine}: pause, resume, reset, sound; stopped by a new pick or a hidden page`, async () => {
+  const other = makeSet({ 'game.prm': 'H', 'game.prg': data(16384, 1) });
+  const { context, page } = await openPage(browser);
+  await convertInPage(page, examplesFolder, { names: hello, mapNo: '0' });
+  await page.click('#preview-pause');
+  assert.equal(await text(page, '#preview-pause'), 'Resume');
+  const paused = await frames(page);
+  await pause(300);
+  assert.equal(await frames(page), paused, 'frames went on while paused');
+  await page.click('#preview-pause');
+  await pause(300);
+  assert.ok((await frames(page)) > paused, 'no frames after Resume');
+  await page.click('#preview-reset');
+  assert.ok(await showsWithin(page, helloPicture(), 10));
+  assert.equal(await page.$eval('#preview-sound', (button) => button.getAttribute('aria-pressed')), 'false');
+  await page.click('#preview-sound');
+  assert.equal(await page.$eval('#preview-sound', (button) => button.getAttribute('aria-pressed')), 'true');
+  // A hidden page stops the preview.
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  const hidden = await frames(page);
+  await pause(300);
+  assert.equal(await frames(page), hidden, 'frames went on in a hidden page');
+  await page.evaluate(() => { delete document.hidden; });
+  // A new pick stops it and takes it away.
+  await page.click('#preview-pause');
+  await convertInPage(page, other, { mapNo: '0' }).catch(() => {});
+  const input = await page.$('#files');
+  await input.uploadFile(...hello.map((name) => path.join(examplesFolder, name)));
+  await page.waitForFunction(() => document.getElementById('preview-area').hidden);
+  const stopped = await frames(page);
+  await pause(300);
+  assert.equal(await frames(page), stopped, 'frames went on after a new pick');
+  await context.close();
+  fs.rmSync(other, { recursive: true });
+});
+
+test(`${engine}: the preview takes keys only while it has focus; Escape leaves it`, async () => {
+  const { context, page } = await openPage(browser);
+  await convertInPage(page, examplesFolder, { names: hello, mapNo: '0' });
+  // A key in a form field is left to the field; on the picture, the game
+  // takes it.
+  const taken = (selector) => page.$eval(selector, (target) => {
+    const event = new KeyboardEvent('keydown', { code: 'ArrowUp', key: 'ArrowUp', bubbles: true, cancelable: true });
+    target.dispatchEvent(event);
+    return event.defaultPrevented;
+  });
+  assert.equal(await taken('#map-no'), false, 'a form field lost ArrowUp');
+  assert.equal(await taken('#board'), false, 'a form field lost ArrowUp');
+  assert.equal(await taken('#preview-screen'), true, 'the picture did not take ArrowUp');
+  assert.ok(await page.evaluate(() => preview.running));
+  await page.focus('#preview-screen');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'preview-pause');
+  await context.close();
+});

@@ -1,0 +1,210 @@
+// The page's worker: the converter's WebAssembly module runs here, off the
+// page's thread, so that the page stays responsive however long a
+// conversion takes. This script follows Emscripten's output (which defines
+// createTrellim) in the worker's source. It only moves files and text: the
+// picked files are mounted, unread, in a folder of the in-memory file
+// system, the converter's own functions run there, and their answers go
+// back to the page.
+//
+// Messages from the page, each answered by one message of the type given:
+//   {type: 'init', wasm}                 wasm: the gzipped module    -> ready
+//   {type: 'pick', id, files}            files: File objects         -> picked
+//   {type: 'describe', id, pasofile}                                 -> described
+//   {type: 'convert', id, pasofile, mapNo}       (progress before)   -> converted
+// Any exception answers {type: 'failed', id, error}; the page then starts a
+// new worker, as it does to cancel a conversion.
+'use strict';
+
+const EIO = 29;  // Emscripten's errno for an I/O error
+
+let trellim = null;  // the converter's module, once ready
+let set = null;      // the picked files: { id, input (their mount), folder (where runs happen) }
+let capture = null;  // { out, err }: the bytes a run writes to standard output and error
+let progress = null; // { id, done, total, last } while a conversion reads its files
+let unreadable = []; // names the browser refused to read during the operation in hand
+
+function post(message, transfer = []) {
+  self.postMessage(message, transfer);
+}
+
+async function init(compressed) {
+  const stream = new Blob([compressed]).stream().pipeThrough(new DecompressionStream('gzip'));
+  const wasm = await new Response(stream).arrayBuffer();
+  trellim = await createTrellim({
+    stdout(code) {
+      if (capture && typeof code === 'number') {
+        capture.out.push(code & 0xff);
+      }
+    },
+    stderr(code) {
+      if (capture && typeof code === 'number') {
+        capture.err.push(code & 0xff);
+      }
+    },
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(wasm, imports).then((result) => receive(result.instance, result.module));
+      return {};
+    },
+  });
+  watchReads(trellim.FS);
+}
+
+// Every read of a picked file goes through the browser, which may refuse
+// it (a folder, a file changed or gone since it was picked). Such a refusal
+// becomes an I/O error that the converter reports as it reports any, and
+// the file's name is kept to tell the page. Reads also count towards the
+// progress of a conversion.
+function watchReads(FS) {
+  const operations = FS.filesystems.WORKERFS.stream_ops;
+  const read = operations.read;
+  operations.read = (stream, buffer, offset, length, position) => {
+    let count;
+    try {
+      count = read(stream, buffer, offset, length, position);
+    } catch (error) {
+      if (error instanceof FS.ErrnoError) {
+        throw error;
+      }
+      unreadable.push({ name: stream.node.name, reason: error && error.name ? error.name : String(error) });
+      throw new FS.ErrnoError(EIO);
+    }
+    if (progress) {
+      progress.done += count;
+      const now = performance.now();
+      if (now - progress.last > 100) {
+        progress.last = now;
+        post({ type: 'progress', id: progress.id, done: progress.done, total: progress.total });
+      }
+    }
+    return count;
+  };
+}
+
+// Unmounts and removes the previous set's folders.
+function release() {
+  if (!set) {
+    return;
+  }
+  const FS = trellim.FS;
+  FS.chdir('/');
+  for (const name of FS.readdir(set.folder)) {
+    if (name !== '.' && name !== '..') {
+      FS.unlink(`${set.folder}/${name}`);
+    }
+  }
+  FS.rmdir(set.folder);
+  FS.unmount(set.input);
+  FS.rmdir(set.input);
+  set = null;
+}
+
+// Mounts the picked files, which the browser reads only when the converter
+// does, and links them into a folder where runs may also write. A file the
+// browser will not read at all (a folder, say) is left out and named.
+function pick({ id, files }) {
+  release();
+  const FS = trellim.FS;
+  const reader = new FileReaderSync();
+  const refused = [];
+  const readable = [];
+  for (const file of files) {
+    try {
+      reader.readAsArrayBuffer(file.slice(0, 1));
+      readable.push(file);
+    } catch (error) {
+      refused.push({ name: file.name, reason: error && error.name ? error.name : String(error) });
+    }
+  }
+  const input = `/in-${id}`;
+  const folder = `/set-${id}`;
+  FS.mkdir(input);
+  FS.mount(FS.filesystems.WORKERFS, { blobs: readable.map((file) => ({ name: file.name, data: file })) }, input);
+  FS.mkdir(folder);
+  for (const file of readable) {
+    FS.symlink(`${input}/${file.name}`, `${folder}/${file.name}`);
+  }
+  set = { id, input, folder, sizes: readable.map((file) => file.size) };
+  return { type: 'picked', id, unreadable: refused };
+}
+
+// Calls `work` with `text` as a C string in the module's memory. The string
+// is allocated, not put on the stack, so no length can overflow it.
+function withString(text, work) {
+  const size = trellim.lengthBytesUTF8(text) + 1;
+  const pointer = trellim._malloc(size);
+  trellim.stringToUTF8(text, pointer, size);
+  try {
+    return work(pointer);
+  } finally {
+    trellim._free(pointer);
+  }
+}
+
+// Runs `work` in the set's folder, for the set picked as `id`.
+function inSet(id, work) {
+  if (!set || set.id !== id) {
+    throw new Error(`set ${id} is not the one picked`);
+  }
+  trellim.FS.chdir(set.folder);
+  unreadable = [];
+  try {
+    return work();
+  } finally {
+    trellim.FS.chdir('/');
+  }
+}
+
+function describe({ id, pasofile }) {
+  return inSet(id, () => {
+    const text = withString(pasofile, (name) => trellim.UTF8ToString(trellim._trellim_describe(name)));
+    return { type: 'described', id, pasofile, set: JSON.parse(text), unreadable };
+  });
+}
+
+function convert({ id, pasofile, mapNo }) {
+  capture = { out: [], err: [] };
+  progress = { id, done: 0, total: set && set.id === id ? set.sizes.reduce((a, b) => a + b, 0) : 0, last: 0 };
+  try {
+    const answer = inSet(id, () => withString(pasofile, (name) => {
+      const status = withString(mapNo, (number) => trellim._trellim_convert(name, number));
+      const outputName = trellim.UTF8ToString(trellim._trellim_output_name(name));
+      let image = null;
+      if (status === 0) {
+        image = trellim.FS.readFile(outputName);
+        trellim.FS.unlink(outputName);
+      }
+      return { type: 'converted', id, status, outputName, image, unreadable };
+    }));
+    answer.report = new Uint8Array(capture.out);
+    answer.advice = new Uint8Array(capture.err);
+    post(answer, answer.image ? [answer.image.buffer] : []);
+  } finally {
+    capture = null;
+    progress = null;
+  }
+}
+
+self.onmessage = async (event) => {
+  const message = event.data;
+  try {
+    switch (message.type) {
+      case 'init':
+        await init(message.wasm);
+        post({ type: 'ready' });
+        break;
+      case 'pick':
+        post(pick(message));
+        break;
+      case 'describe':
+        post(describe(message));
+        break;
+      case 'convert':
+        convert(message);
+        break;
+      default:
+        throw new Error(`unknown message ${message.type}`);
+    }
+  } catch (error) {
+    post({ type: 'failed', id: message.id, error: String(error && error.message ? error.message : error) });
+  }
+};
