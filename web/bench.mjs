@@ -1,8 +1,9 @@
 // Measures the page in headless Chromium: its size, the time from opening it
-// until the converter is ready, and the time to convert a typical set and a
-// 4 MiB disk set, each beside the native converter's time for the same set.
-// Prints Markdown table rows. Run by bench/run with the same settings as the
-// page's tests (TRELLIM_PAGE, TRELLIM_NATIVE, TRELLIM_OUT).
+// until the converter is ready, conversions of a typical set, a 4 MiB and a
+// 1 GiB disk set, each beside the native converter's time for the same set,
+// and the frames a second of the preview. Prints Markdown table rows. Run by
+// bench/run with the same settings as the page's tests (TRELLIM_PAGE,
+// TRELLIM_NATIVE, TRELLIM_OUT, TRELLIM_EXAMPLES).
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -10,7 +11,7 @@ import { performance } from 'node:perf_hooks';
 import zlib from 'node:zlib';
 
 import {
-  data, launch, makeSet, nativePath, openPage, pagePath, pickFiles,
+  data, examplesFolder, fill, launch, makeSet, nativePath, openPage, pagePath, pickFiles,
 } from './tests/browser.mjs';
 
 const rounds = Number(process.env.ROUNDS ?? 8);
@@ -23,7 +24,7 @@ const ms = (value) => value.toFixed(1);
 
 const page = fs.readFileSync(pagePath);
 const gzipped = zlib.gzipSync(page, { level: 9 }).length;
-console.log(`| page size, bytes | trellim.html | ${page.length} | gzip -9: ${gzipped} | |`);
+console.log(`| size of \`trellim.html\`, bytes | | ${page.length} (gzip -9: ${gzipped}) | | |`);
 
 const browser = await launch();
 const ready = [];
@@ -33,19 +34,41 @@ for (let i = 0; i < rounds; ++i) {
   ready.push(performance.now() - start);
   await opened.context.close();
 }
-console.log(`| page ready after opening, median of ${rounds}, ms | from disk | ${ms(median(ready))} | | |`);
+console.log(`| ready after opening it from disk, median of ${rounds}, ms | | ${ms(median(ready))} | | |`);
+
+// One conversion in the page: from the click on Convert until the result is
+// shown, the image ready for download.
+async function convertOnce(tab) {
+  return tab.evaluate(() => new Promise((resolve) => {
+    const before = Number(document.body.dataset.converted ?? 0);
+    const start = performance.now();
+    const observer = new MutationObserver(() => {
+      if (Number(document.body.dataset.converted ?? 0) > before) {
+        observer.disconnect();
+        resolve({ time: performance.now() - start, ok: !document.getElementById('download').hidden });
+      }
+    });
+    observer.observe(document.body, { attributes: true });
+    document.getElementById('convert').click();
+  }));
+}
 
 const kib = 1024;
 const sets = [
-  ['typical (128 KiB + 128 KiB)', 'typical.prm', '4',
-   { 'typical.prm': 'H\r\n', 'typical.prg': data(128 * kib, 1), 'typical.chr': data(128 * kib, 2) }],
-  ['4 MiB disk file', 'big.prm', '0', { 'big.prm': 'xDT', 'big.dka': data(4096 * kib, 3) }],
+  ['typical (128 KiB + 128 KiB)', 'typical.prm', '4', rounds,
+    { 'typical.prm': 'H\r\n', 'typical.prg': data(128 * kib, 1), 'typical.chr': data(128 * kib, 2) }],
+  ['4 MiB disk file', 'big.prm', '0', rounds, { 'big.prm': 'xDT', 'big.dka': data(4096 * kib, 3) }],
+  ['1 GiB disk file', 'huge.prm', '0', Math.max(1, rounds >> 3), { 'huge.prm': 'xDT', 'huge.dka': '' }, 1024 * 1024 * kib],
 ];
-for (const [what, pasofile, mapNo, files] of sets) {
+for (const [what, pasofile, mapNo, runs, files, sparse] of sets) {
   const folder = makeSet(files);
+  if (sparse) {
+    fs.truncateSync(path.join(folder, Object.keys(files)[1]), sparse);
+  }
   const output = path.join(folder, pasofile.replace('.prm', '.NES'));
   const native = [];
-  for (let i = 0; i < rounds; ++i) {
+  for (let i = 0; i < runs; ++i) {
+    spawnSync('sync');
     const start = performance.now();
     spawnSync(nativePath, [pasofile, mapNo], { cwd: folder });
     native.push(performance.now() - start);
@@ -53,24 +76,35 @@ for (const [what, pasofile, mapNo, files] of sets) {
   }
   const { context, page: tab } = await openPage(browser);
   await pickFiles(tab, Object.keys(files).map((name) => path.join(folder, name)));
-  await tab.fill('#map-no', mapNo);
+  await fill(tab, '#map-no', mapNo);
   const inPage = [];
-  for (let i = 0; i < rounds; ++i) {
-    // The conversion runs inside the button's click handler: the files into
-    // the in-memory file system, the run, the image back out.
-    inPage.push(await tab.evaluate(() => {
-      const start = performance.now();
-      document.getElementById('convert').click();
-      return performance.now() - start;
-    }));
-  }
-  if (!(await tab.isVisible('#download'))) {
-    throw new Error(`the page did not convert ${what}`);
+  for (let i = 0; i < runs; ++i) {
+    const { time, ok } = await convertOnce(tab);
+    if (!ok) {
+      throw new Error(`the page did not convert ${what}`);
+    }
+    inPage.push(time);
   }
   await context.close();
   fs.rmSync(folder, { recursive: true });
   const nativeMedian = median(native);
   const pageMedian = median(inPage);
-  console.log(`| convert, median of ${rounds}, ms | ${what} | page ${ms(pageMedian)} | native ${ms(nativeMedian)} (process start included) | ${(pageMedian / nativeMedian).toFixed(2)} |`);
+  console.log(`| convert, median of ${runs}, ms | ${what} | page ${ms(pageMedian)} | native ${ms(nativeMedian)} (process start and flush to disk included) | ${(pageMedian / nativeMedian).toFixed(2)} |`);
+}
+
+// The preview: frames run in five seconds of the example.
+{
+  const { context, page: tab } = await openPage(browser);
+  await pickFiles(tab, ['hello.prm', 'hello.prg', 'hello.chr'].map((name) => path.join(examplesFolder, name)));
+  await fill(tab, '#map-no', '0');
+  await convertOnce(tab);
+  await tab.waitForFunction(() => preview.frames > 10);
+  const first = await tab.evaluate(() => preview.frames);
+  const start = performance.now();
+  await new Promise((resolve) => setTimeout(resolve, 5000));
+  const frames = (await tab.evaluate(() => preview.frames)) - first;
+  const seconds = (performance.now() - start) / 1000;
+  console.log(`| preview of examples/hello, frames a second over ${seconds.toFixed(1)} s | | ${(frames / seconds).toFixed(1)} | | |`);
+  await context.close();
 }
 await browser.close();

@@ -47,6 +47,19 @@ async function init(compressed) {
     },
   });
   watchReads(trellim.FS);
+  growByDoubling(trellim.FS);
+}
+
+// The in-memory file system grows a file by an eighth each time it runs out
+// of room, which copies a gigabyte of output eight times over; doubling
+// copies it once.
+function growByDoubling(FS) {
+  const memfs = FS.filesystems.MEMFS;
+  const expand = memfs.expandFileStorage;
+  memfs.expandFileStorage = (node, capacity) => {
+    const current = node.contents ? node.contents.length : 0;
+    expand(node, capacity > current ? Math.max(capacity, current * 2) : capacity);
+  };
 }
 
 // Every read of a picked file goes through the browser, which may refuse
@@ -170,7 +183,9 @@ function convert({ id, pasofile, mapNo }) {
       const outputName = trellim.UTF8ToString(trellim._trellim_output_name(name));
       let image = null;
       if (status === 0) {
-        image = trellim.FS.readFile(outputName);
+        // The file's own bytes go to the page, not a copy of them.
+        const { node } = trellim.FS.lookupPath(outputName);
+        image = node.contents.subarray(0, node.usedBytes);
         trellim.FS.unlink(outputName);
       }
       return { type: 'converted', id, status, outputName, image, unreadable };
