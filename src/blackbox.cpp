@@ -516,7 +516,7 @@ std::string advice_listed_otherwise(std::string_view title, std::string_view boa
 std::string advice_units(std::string_view name, long long size, int unit_kib) {
   return text("trellim: " + std::string(name) + " holds " + std::to_string(size) +
               " bytes, not a whole number of " + std::to_string(unit_kib) +
-              " KiB units: the header counts " + std::to_string(size / (unit_kib * 1024)) +
+              " KiB units: the header counts " + std::to_string(size / (unit_kib * 1024LL)) +
               ", so the image will not load as it stands\n");
 }
 

@@ -160,7 +160,7 @@ const char* trellim_describe(const char* pasofile) {
   bool any_disk = false;
   open_status prg_status = open_status::not_found;
   const auto add = [](const std::string& name, open_status status) {
-    json += "{\"name\":" + json_string(name) + ",\"status\":\"" + status_word(status) + "\"},";
+    json += R"({"name":)" + json_string(name) + R"(,"status":")" + status_word(status) + R"("},)";
   };
   add(names.prm, prm.status);
   for (const std::string* name : {&names.prg, &names.chr}) {
@@ -183,7 +183,7 @@ const char* trellim_describe(const char* pasofile) {
   } else if (!prm_line.disk_mode() && prg_status == open_status::not_found) {
     stops_at = &names.prg;
   } else if (prm_line.disk_mode() && !any_disk) {
-    stops_at = &names.disk[0];
+    stops_at = names.disk.data();
   }
   json += ",\"stops_at\":" + (stops_at != nullptr ? json_string(*stops_at) : "null");
   json += ",\"known\":";
