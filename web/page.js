@@ -446,7 +446,7 @@
     }
     if (answer.status === 0 && answer.image) {
       const name = savedName(answer.outputName);
-      downloadUrl = URL.createObjectURL(new Blob([answer.image], { type: 'application/octet-stream' }));
+      downloadUrl = URL.createObjectURL(answer.blob);
       download.href = downloadUrl;
       download.download = name;
       download.textContent = `Download ${name}`;

@@ -3,8 +3,9 @@
 // conversion takes. This script follows Emscripten's output (which defines
 // createTrellim) in the worker's source. It only moves files and text: the
 // picked files are mounted, unread, in a folder of the in-memory file
-// system, the converter's own functions run there, and their answers go
-// back to the page.
+// system (a small set is read whole just before each conversion), the
+// converter's own functions run there, and their answers go back to the
+// page.
 //
 // Messages from the page, each answered by one message of the type given:
 //   {type: 'init', wasm}                 wasm: the gzipped module    -> ready
@@ -136,8 +137,58 @@ function pick({ id, files }) {
   for (const file of readable) {
     FS.symlink(`${input}/${file.name}`, `${folder}/${file.name}`);
   }
-  set = { id, input, folder, sizes: readable.map((file) => file.size) };
+  set = { id, input, folder, files: readable };
   return { type: 'picked', id, unreadable: refused };
+}
+
+// A set of up to this many bytes is read whole, each file in one request,
+// before a conversion: the browser answers one request for a file far
+// sooner than the many small reads the converter makes (4 MiB: about 7 ms
+// against 30 to 80 in Chromium). A larger set is read as the converter
+// reads it, so that memory holds no more than the image.
+const readWholeLimit = 64 * 1024 * 1024;
+
+// Puts the bytes of each picked file in place of its link, for one run. A
+// file the browser refuses keeps its link: the run's own read of it then
+// fails, and the converter and the page say so as for any refusal. Returns
+// the names replaced and the bytes read.
+async function readWhole(id) {
+  const FS = trellim.FS;
+  const total = set.files.reduce((sum, file) => sum + file.size, 0);
+  const replaced = [];
+  let bytes = 0;
+  if (total > readWholeLimit) {
+    return { replaced, bytes };
+  }
+  for (const file of set.files) {
+    let contents;
+    try {
+      contents = new Uint8Array(await file.arrayBuffer());
+    } catch {
+      continue;
+    }
+    if (!set || set.id !== id) {
+      break;
+    }
+    const path = `${set.folder}/${file.name}`;
+    FS.unlink(path);
+    FS.writeFile(path, contents, { canOwn: true });
+    replaced.push(file.name);
+    bytes += contents.length;
+  }
+  return { replaced, bytes };
+}
+
+// Puts the links back in place of the bytes read whole.
+function relink(id, replaced) {
+  const FS = trellim.FS;
+  if (!set || set.id !== id) {
+    return;
+  }
+  for (const name of replaced) {
+    FS.unlink(`${set.folder}/${name}`);
+    FS.symlink(`${set.input}/${name}`, `${set.folder}/${name}`);
+  }
 }
 
 // Calls `work` with `text` as a C string in the module's memory. The string
@@ -174,9 +225,13 @@ function describe({ id, pasofile }) {
   });
 }
 
-function convert({ id, pasofile, mapNo }) {
+async function convert({ id, pasofile, mapNo }) {
+  if (!set || set.id !== id) {
+    throw new Error(`set ${id} is not the one picked`);
+  }
+  const whole = await readWhole(id);
   capture = { out: [], err: [] };
-  progress = { id, done: 0, total: set && set.id === id ? set.sizes.reduce((a, b) => a + b, 0) : 0, last: 0 };
+  progress = { id, done: whole.bytes, total: set.files.reduce((sum, file) => sum + file.size, 0), last: 0 };
   try {
     const answer = inSet(id, () => withString(pasofile, (name) => {
       const status = withString(mapNo, (number) => trellim._trellim_convert(name, number));
@@ -190,12 +245,19 @@ function convert({ id, pasofile, mapNo }) {
       }
       return { type: 'converted', id, status, outputName, image, unreadable };
     }));
+    // The download's Blob is made here: making one copies the image into
+    // the browser's own storage, which for a large image would hold up the
+    // page's thread for seconds.
+    if (answer.image) {
+      answer.blob = new Blob([answer.image], { type: 'application/octet-stream' });
+    }
     answer.report = new Uint8Array(capture.out);
     answer.advice = new Uint8Array(capture.err);
     post(answer, answer.image ? [answer.image.buffer] : []);
   } finally {
     capture = null;
     progress = null;
+    relink(id, whole.replaced);
   }
 }
 
@@ -214,7 +276,7 @@ self.onmessage = async (event) => {
         post(describe(message));
         break;
       case 'convert':
-        convert(message);
+        await convert(message);
         break;
       default:
         throw new Error(`unknown message ${message.type}`);
