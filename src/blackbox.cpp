@@ -374,6 +374,25 @@ bool blackbox::wait_until_held(pid_t pid) {
   return held_for >= 20;
 }
 
+bool blackbox::interrupt_until_ended(pid_t pid) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (kill(pid, SIGINT) != 0) {
+      return false;
+    }
+    for (int wait = 0; wait < 1000; ++wait) {
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        return false;
+      }
+      if (info.si_pid == pid) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  return false;
+}
+
 std::string blackbox::read_file(std::string_view name) const {
   std::string bytes;
   const int fd = open_any_length(work_, name, O_RDONLY);

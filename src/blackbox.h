@@ -90,6 +90,11 @@ class blackbox : public ::testing::Test {
   // full pipe (its standard output) for 20 ms on end; returns whether it
   // was.
   [[nodiscard]] static bool wait_until_held(pid_t pid);
+  // Sends SIGINT, as often as needed, until the process ends: Wine now and
+  // then drops a SIGINT that comes while it is busy, and a user would press
+  // Ctrl-C again. Returns whether the process ended within ten tries, a
+  // second apart; it is left to `finish` to collect.
+  [[nodiscard]] static bool interrupt_until_ended(pid_t pid);
   [[nodiscard]] run_result finish(const started& process) const;
 
   // Files in the test's folder, by name relative to it.

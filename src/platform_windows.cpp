@@ -97,18 +97,28 @@ class output_locked {
 
 // Ctrl-C, Ctrl-Break, a closed console, a logoff or a shutdown: the
 // temporary file is removed, then the process ends with the status that
-// Ctrl-C gives. A file still open is marked for removal, which happens as
-// the process ends and closes it. The process ends here rather than through
-// the system's own handler, whose orderly exit would wait for the run's
-// thread, which may be held in a write to a pipe that nobody reads.
+// Ctrl-C gives. A file still open is marked for removal and closed here, so
+// that it is gone before the process ends: left to the end of the process,
+// the removal may come after whoever waits for the process has looked (Wine
+// closes a dead process's files some time after it). A write of the run's
+// thread to the closed handle fails, and every step that makes, moves or
+// removes a file waits for `output_lock`, which is never given back, so
+// nothing comes of it before the process ends. The process ends here rather
+// than through the system's own handler, whose orderly exit would wait for
+// the run's thread, which may be held in a write to a pipe that nobody
+// reads.
 BOOL WINAPI end_on_console_event(DWORD /*event*/) {
   AcquireSRWLockExclusive(&output_lock);
+  bool removed = false;
   if (pending.handle != INVALID_HANDLE_VALUE) {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
-    (void)SetFileInformationByHandle(pending.handle, FileDispositionInfo, &disposition,
-                                     sizeof disposition);
-  } else if (!pending.temporary.empty()) {
+    removed = SetFileInformationByHandle(pending.handle, FileDispositionInfo, &disposition,
+                                         sizeof disposition) != 0;
+    (void)CloseHandle(pending.handle);
+    pending.handle = INVALID_HANDLE_VALUE;
+  }
+  if (!removed && !pending.temporary.empty()) {
     (void)DeleteFileW(pending.temporary.c_str());
   }
   (void)TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);

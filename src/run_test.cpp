@@ -1288,7 +1288,7 @@ TEST_F(conversion, ctrl_c_ends_a_windows_run_and_removes_its_temporary_file) {
   const started process = start({base, "0"}, options);
   ASSERT_TRUE(wait_for_temporary_file());
   ASSERT_TRUE(wait_until_held(process.pid));
-  ASSERT_EQ(kill(process.pid, SIGINT), 0);
+  ASSERT_TRUE(interrupt_until_ended(process.pid));
   const run_result result = finish(process);
   EXPECT_NE(result.status, 0);
   EXPECT_EQ(read_file(base + ".NES"), "earlier output");
