@@ -50,6 +50,10 @@ async function convertOnce(tab) {
     });
     observer.observe(document.body, { attributes: true });
     document.getElementById('convert').click();
+  }).finally(() => {
+    // The tests' record of the page's Blobs would keep every image alive;
+    // the page itself lets each go when the next run starts.
+    window.__blobs.clear();
   }));
 }
 
@@ -58,7 +62,7 @@ const sets = [
   ['typical (128 KiB + 128 KiB)', 'typical.prm', '4', rounds,
     { 'typical.prm': 'H\r\n', 'typical.prg': data(128 * kib, 1), 'typical.chr': data(128 * kib, 2) }],
   ['4 MiB disk file', 'big.prm', '0', rounds, { 'big.prm': 'xDT', 'big.dka': data(4096 * kib, 3) }],
-  ['1 GiB disk file', 'huge.prm', '0', Math.max(1, rounds >> 3), { 'huge.prm': 'xDT', 'huge.dka': '' }, 1024 * 1024 * kib],
+  ['1 GiB disk file', 'huge.prm', '0', Math.max(3, rounds >> 2), { 'huge.prm': 'xDT', 'huge.dka': '' }, 1024 * 1024 * kib],
 ];
 for (const [what, pasofile, mapNo, runs, files, sparse] of sets) {
   const folder = makeSet(files);

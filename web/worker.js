@@ -3,9 +3,8 @@
 // conversion takes. This script follows Emscripten's output (which defines
 // createTrellim) in the worker's source. It only moves files and text: the
 // picked files are mounted, unread, in a folder of the in-memory file
-// system (a small set is read whole just before each conversion), the
-// converter's own functions run there, and their answers go back to the
-// page.
+// system, the converter's own functions run there, and their answers go
+// back to the page.
 //
 // Messages from the page, each answered by one message of the type given:
 //   {type: 'init', wasm}                 wasm: the gzipped module    -> ready
@@ -48,49 +47,73 @@ async function init(compressed) {
     },
   });
   watchReads(trellim.FS);
-  growByDoubling(trellim.FS);
+  growInLargeSteps(trellim.FS);
 }
 
 // The in-memory file system grows a file by an eighth each time it runs out
-// of room, which copies a gigabyte of output eight times over; doubling
-// copies it once.
-function growByDoubling(FS) {
+// of room, which copies a gigabyte of output eight times over. The only file
+// a conversion writes is its image, which holds the header and the set's
+// files, so the first growth makes room for all of that; beyond it, a file
+// doubles.
+function growInLargeSteps(FS) {
   const memfs = FS.filesystems.MEMFS;
   const expand = memfs.expandFileStorage;
   memfs.expandFileStorage = (node, capacity) => {
     const current = node.contents ? node.contents.length : 0;
-    expand(node, capacity > current ? Math.max(capacity, current * 2) : capacity);
+    const expected = progress ? progress.total + 16 : 0;
+    expand(node, capacity > current ? Math.max(capacity, current * 2, expected) : capacity);
   };
 }
 
-// Every read of a picked file goes through the browser, which may refuse
-// it (a folder, a file changed or gone since it was picked). Such a refusal
-// becomes an I/O error that the converter reports as it reports any, and
-// the file's name is kept to tell the page. Reads also count towards the
-// progress of a conversion.
+// Every read of a picked file goes through the browser, which answers one
+// large request far sooner than many small ones (4 MiB: about 7 ms whole,
+// 15 to 20 in 1 MiB reads, in Chromium). So a read asks for up to 16 MiB
+// ahead, and the converter's next reads are served from those bytes; they
+// are dropped when the operation in hand ends, so that every run reads the
+// files afresh, as the command-line converter does.
+//
+// The browser may refuse a read (a folder, a file changed or gone since it
+// was picked). Such a refusal becomes an I/O error that the converter
+// reports as it reports any, and the file's name is kept to tell the page.
+// Reads also count towards the progress of a conversion.
+const readAhead = 16 * 1024 * 1024;
+let readBack = null; // { blob, start, bytes }: the last bytes the browser gave
+
 function watchReads(FS) {
-  const operations = FS.filesystems.WORKERFS.stream_ops;
-  const read = operations.read;
-  operations.read = (stream, buffer, offset, length, position) => {
-    let count;
+  const reader = new FileReaderSync();
+  const fetch = (blob, position, length) => {
+    const cached = readBack && readBack.blob === blob && position >= readBack.start &&
+                   position + length <= readBack.start + readBack.bytes.length;
+    if (!cached) {
+      readBack = null;
+      const end = Math.min(blob.size, position + Math.max(length, readAhead));
+      readBack = { blob, start: position, bytes: new Uint8Array(reader.readAsArrayBuffer(blob.slice(position, end))) };
+    }
+    const from = position - readBack.start;
+    return readBack.bytes.subarray(from, Math.min(from + length, readBack.bytes.length));
+  };
+  FS.filesystems.WORKERFS.stream_ops.read = (stream, buffer, offset, length, position) => {
+    const blob = stream.node.contents;
+    if (position >= blob.size) {
+      return 0;
+    }
+    let bytes;
     try {
-      count = read(stream, buffer, offset, length, position);
+      bytes = fetch(blob, position, Math.min(length, blob.size - position));
     } catch (error) {
-      if (error instanceof FS.ErrnoError) {
-        throw error;
-      }
       unreadable.push({ name: stream.node.name, reason: error && error.name ? error.name : String(error) });
       throw new FS.ErrnoError(EIO);
     }
+    buffer.set(bytes, offset);
     if (progress) {
-      progress.done += count;
+      progress.done += bytes.length;
       const now = performance.now();
       if (now - progress.last > 100) {
         progress.last = now;
         post({ type: 'progress', id: progress.id, done: progress.done, total: progress.total });
       }
     }
-    return count;
+    return bytes.length;
   };
 }
 
@@ -141,56 +164,6 @@ function pick({ id, files }) {
   return { type: 'picked', id, unreadable: refused };
 }
 
-// A set of up to this many bytes is read whole, each file in one request,
-// before a conversion: the browser answers one request for a file far
-// sooner than the many small reads the converter makes (4 MiB: about 7 ms
-// against 30 to 80 in Chromium). A larger set is read as the converter
-// reads it, so that memory holds no more than the image.
-const readWholeLimit = 64 * 1024 * 1024;
-
-// Puts the bytes of each picked file in place of its link, for one run. A
-// file the browser refuses keeps its link: the run's own read of it then
-// fails, and the converter and the page say so as for any refusal. Returns
-// the names replaced and the bytes read.
-async function readWhole(id) {
-  const FS = trellim.FS;
-  const total = set.files.reduce((sum, file) => sum + file.size, 0);
-  const replaced = [];
-  let bytes = 0;
-  if (total > readWholeLimit) {
-    return { replaced, bytes };
-  }
-  for (const file of set.files) {
-    let contents;
-    try {
-      contents = new Uint8Array(await file.arrayBuffer());
-    } catch {
-      continue;
-    }
-    if (!set || set.id !== id) {
-      break;
-    }
-    const path = `${set.folder}/${file.name}`;
-    FS.unlink(path);
-    FS.writeFile(path, contents, { canOwn: true });
-    replaced.push(file.name);
-    bytes += contents.length;
-  }
-  return { replaced, bytes };
-}
-
-// Puts the links back in place of the bytes read whole.
-function relink(id, replaced) {
-  const FS = trellim.FS;
-  if (!set || set.id !== id) {
-    return;
-  }
-  for (const name of replaced) {
-    FS.unlink(`${set.folder}/${name}`);
-    FS.symlink(`${set.input}/${name}`, `${set.folder}/${name}`);
-  }
-}
-
 // Calls `work` with `text` as a C string in the module's memory. The string
 // is allocated, not put on the stack, so no length can overflow it.
 function withString(text, work) {
@@ -214,6 +187,7 @@ function inSet(id, work) {
   try {
     return work();
   } finally {
+    readBack = null;
     trellim.FS.chdir('/');
   }
 }
@@ -225,13 +199,12 @@ function describe({ id, pasofile }) {
   });
 }
 
-async function convert({ id, pasofile, mapNo }) {
+function convert({ id, pasofile, mapNo }) {
   if (!set || set.id !== id) {
     throw new Error(`set ${id} is not the one picked`);
   }
-  const whole = await readWhole(id);
   capture = { out: [], err: [] };
-  progress = { id, done: whole.bytes, total: set.files.reduce((sum, file) => sum + file.size, 0), last: 0 };
+  progress = { id, done: 0, total: set.files.reduce((sum, file) => sum + file.size, 0), last: 0 };
   try {
     const answer = inSet(id, () => withString(pasofile, (name) => {
       const status = withString(mapNo, (number) => trellim._trellim_convert(name, number));
@@ -257,7 +230,6 @@ async function convert({ id, pasofile, mapNo }) {
   } finally {
     capture = null;
     progress = null;
-    relink(id, whole.replaced);
   }
 }
 
@@ -276,7 +248,7 @@ self.onmessage = async (event) => {
         post(describe(message));
         break;
       case 'convert':
-        await convert(message);
+        convert(message);
         break;
       default:
         throw new Error(`unknown message ${message.type}`);

@@ -46,9 +46,9 @@ const firefoxOffline = {
   'toolkit.telemetry.enabled': false,
 };
 
-// Launches the engine of this run, as Debian installs it; no browser is ever
+// Starts the engine of this run, as Debian installs it; no browser is ever
 // downloaded. With `dark`, the browser prefers the dark colour scheme.
-export async function launch({ dark = false } = {}) {
+function start({ dark = false } = {}) {
   if (engine === 'firefox') {
     const executablePath = process.env.FIREFOX ?? '/usr/bin/firefox-esr';
     if (!fs.existsSync(executablePath)) {
@@ -72,6 +72,19 @@ export async function launch({ dark = false } = {}) {
   return puppeteer.launch({ browser: 'chrome', executablePath, headless: true, args });
 }
 
+// A browser for a file of tests: `openPage` opens pages in it, and starts
+// it again when it stops answering (see there); `close` ends it.
+export async function launch(options = {}) {
+  return {
+    options,
+    browser: await start(options),
+    restarts: 0,
+    async close() {
+      await this.browser.close();
+    },
+  };
+}
+
 // Keeps every Blob the page makes a URL for, so that a test can read the
 // bytes behind the download link without a request (the page's policy
 // allows none) and without the browser's download machinery.
@@ -87,23 +100,69 @@ const keepBlobs = `(() => {
   };
 })();`;
 
-// Opens the page (from disk unless `url` is given) in a fresh context and
-// waits until the converter is ready. Every request the page makes is kept
-// in `requests`, and every message on its console and every error in
-// `console`.
-export async function openPage(browser, { url = pathToFileURL(pagePath).href, viewport } = {}) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  await page.setViewport(viewport ?? { width: 1000, height: 900 });
-  const requests = [];
-  const consoleMessages = [];
-  page.on('request', (request) => requests.push(request.url()));
-  page.on('console', (message) => consoleMessages.push(`${message.type()}: ${message.text()}`));
-  page.on('pageerror', (error) => consoleMessages.push(`error: ${error.message}`));
-  await page.evaluateOnNewDocument(keepBlobs);
-  await page.goto(url);
-  await page.waitForSelector('body[data-ready="true"]');
-  return { context, page, requests, console: consoleMessages };
+// Opens the page (from disk unless `url` is given) in a fresh context of
+// `session`'s browser and waits until the converter is ready. Every request
+// the page makes is kept in `requests`, and every message on its console
+// and every error in `console`.
+//
+// Now and then (about one start in forty on a 2-core machine) headless
+// Firefox never finishes opening a page: its content process waits forever
+// on a lock, whatever the page, and every later command to that browser
+// times out. A page that is not ready within `readyWithin` is taken as that:
+// the browser is ended and started again, at most twice in a test file, and
+// each time the test's output says so.
+const readyWithin = 30_000;
+
+export async function openPage(session, { url = pathToFileURL(pagePath).href, viewport } = {}) {
+  for (;;) {
+    const consoleMessages = [];
+    let page = null;
+    let timer;
+    const stuck = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`the page was not ready within ${readyWithin / 1000} s`)),
+                         readyWithin);
+    });
+    try {
+      return await Promise.race([stuck, (async () => {
+        const context = await session.browser.createBrowserContext();
+        page = await context.newPage();
+        await page.setViewport(viewport ?? { width: 1000, height: 900 });
+        const requests = [];
+        page.on('request', (request) => requests.push(request.url()));
+        page.on('console', (message) => consoleMessages.push(`${message.type()}: ${message.text()}`));
+        page.on('pageerror', (error) => consoleMessages.push(`error: ${error.message}`));
+        await page.evaluateOnNewDocument(keepBlobs);
+        await page.goto(url);
+        await page.waitForSelector('body[data-ready="true"]', { timeout: 0 });
+        return { context, page, requests, console: consoleMessages };
+      })()]);
+    } catch (error) {
+      const answered = page && await Promise.race([
+        page.evaluate(() => document.body.innerText),
+        new Promise((resolve) => setTimeout(() => resolve(null), 5000)),
+      ]).catch(() => null);
+      if (answered !== null && answered !== undefined) {
+        // The browser answers: the page itself is at fault.
+        error.message += `\nthe page shows:\n${answered}\nits console:\n${consoleMessages.join('\n')}`;
+        throw error;
+      }
+      if (session.restarts === 2) {
+        throw error;
+      }
+      session.restarts += 1;
+      console.log(`# ${engine} stopped answering while it opened the page (${error.message}); starting it again`);
+      // The browser's processes, the stuck one among them, are one group.
+      const stuck = session.browser.process();
+      try {
+        process.kill(-stuck.pid, 'SIGKILL');
+      } catch {
+        stuck?.kill('SIGKILL');
+      }
+      session.browser = await start(session.options);
+    } finally {
+      clearTimeout(timer);
+    }
+  }
 }
 
 // A fresh folder holding `files`, an object from names to contents.
