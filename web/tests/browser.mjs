@@ -105,10 +105,10 @@ const keepBlobs = `(() => {
 // the page makes is kept in `requests`, and every message on its console
 // and every error in `console`.
 //
-// Now and then (about one start in forty on a 2-core machine) headless
-// Firefox never finishes opening a page: its content process waits forever
-// on a lock, whatever the page, and every later command to that browser
-// times out. A page that is not ready within `readyWithin` is taken as that:
+// Now and then (one start in twenty to forty on a 2-core machine) headless
+// Firefox never finishes opening the page: its content process and the
+// page's worker, still starting, wait on each other inside Firefox, and
+// every later command to that browser times out. A page that is not ready within `readyWithin` is taken as that:
 // the browser is ended and started again, at most twice in a test file, and
 // each time the test's output says so.
 const readyWithin = 30_000;
