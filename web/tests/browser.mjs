@@ -105,7 +105,7 @@ const keepBlobs = `(() => {
 // the page makes is kept in `requests`, and every message on its console
 // and every error in `console`.
 //
-// Now and then (one start in twenty to forty on a 2-core machine) headless
+// Now and then (3 of 450 opens on a 2-core machine, web/opens.mjs) headless
 // Firefox never finishes opening the page: its content process and the
 // page's worker, still starting, wait on each other inside Firefox, and
 // every later command to that browser times out. A page that is not ready within `readyWithin` is taken as that:
