@@ -108,9 +108,10 @@ const keepBlobs = `(() => {
 // Now and then (3 of 450 opens on a 2-core machine, web/opens.mjs) headless
 // Firefox never finishes opening the page: its content process and the
 // page's worker, still starting, wait on each other inside Firefox, and
-// every later command to that browser times out. A page that is not ready within `readyWithin` is taken as that:
-// the browser is ended and started again, at most twice in a test file, and
-// each time the test's output says so.
+// every later command to that browser times out. A page that is not ready
+// within `readyWithin`, in a browser that no longer answers, is taken as
+// that: the browser is ended and started again, at most twice in a test
+// file, and each time the test's output says so.
 const readyWithin = 30_000;
 
 export async function openPage(session, { url = pathToFileURL(pagePath).href, viewport } = {}) {
@@ -152,11 +153,11 @@ export async function openPage(session, { url = pathToFileURL(pagePath).href, vi
       session.restarts += 1;
       console.log(`# ${engine} stopped answering while it opened the page (${error.message}); starting it again`);
       // The browser's processes, the stuck one among them, are one group.
-      const stuck = session.browser.process();
+      const child = session.browser.process();
       try {
-        process.kill(-stuck.pid, 'SIGKILL');
+        process.kill(-child.pid, 'SIGKILL');
       } catch {
-        stuck?.kill('SIGKILL');
+        child?.kill('SIGKILL');
       }
       session.browser = await start(session.options);
     } finally {
