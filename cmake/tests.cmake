@@ -52,7 +52,23 @@ target_compile_definitions(trellim_blackbox_tests PRIVATE
   "TRELLIM_LAUNCHER=\"${TRELLIM_TEST_LAUNCHER}\""
   "TRELLIM_WINDOWS=$<BOOL:${TRELLIM_TEST_WINDOWS}>"
   "TRELLIM_VERSION=\"${PROJECT_VERSION}\"")
-gtest_discover_tests(trellim_blackbox_tests PROPERTIES LABELS blackbox)
+set(blackbox_properties LABELS blackbox)
+# Under Wine, a converter that starts just as the previous one's wine server
+# shuts down (by default it ends the moment its last program does) now and
+# then fails before it runs, with no output and status 1: two suites in
+# forty, with two jobs. A server kept for a minute after its last program,
+# started before the tests, takes that race away (none in forty). If a
+# server is running already, it is kept as it is.
+if(TRELLIM_TEST_WINDOWS)
+  find_program(WINESERVER wineserver REQUIRED)
+  # Its output goes nowhere: the server outlives the test, and would keep the
+  # test's output open.
+  add_test(NAME wine_server_kept
+           COMMAND sh -c "\"${WINESERVER}\" -p60 </dev/null >/dev/null 2>&1 || true")
+  set_tests_properties(wine_server_kept PROPERTIES FIXTURES_SETUP wine_server LABELS blackbox)
+  list(APPEND blackbox_properties FIXTURES_REQUIRED wine_server)
+endif()
+gtest_discover_tests(trellim_blackbox_tests PROPERTIES ${blackbox_properties})
 
 # The generator of the list of known cartridges, on made-up cartridges that
 # try each of its rules (the board decisions, the keys, the merging); the
