@@ -6,11 +6,11 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  convertInPage, data, dataWithCrc, engine, examplesFolder, fill, launch, makeSet, openPage,
-  pickFiles, pressConvert,
+  browserForTests, convertInPage, data, dataWithCrc, engine, examplesFolder, fill, makeSet,
+  openPage, pickFiles, pressConvert,
 } from './browser.mjs';
 
 const require = createRequire(import.meta.url);
@@ -18,15 +18,7 @@ const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8'
 const tags = ['wcag2a', 'wcag2aa', 'wcag21aa', 'best-practice'];
 
 const kib = 1024;
-const browsers = {};
-before(async () => {
-  browsers.light = await launch();
-  browsers.dark = await launch({ dark: true });
-});
-after(async () => {
-  await browsers.light?.close();
-  await browsers.dark?.close();
-});
+const browsers = { light: browserForTests(), dark: browserForTests({ dark: true }) };
 
 // axe's findings on the page as it stands, as readable lines.
 async function audit(page) {

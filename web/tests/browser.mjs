@@ -5,6 +5,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 import puppeteer from 'puppeteer-core';
@@ -72,12 +73,31 @@ function start({ dark = false } = {}) {
   return puppeteer.launch({ browser: 'chrome', executablePath, headless: true, args });
 }
 
-// A browser for a file of tests: `openPage` opens pages in it, and starts
-// it again when it stops answering (see there); `close` ends it.
+// A browser: `openPage` opens pages in it, and starts it again when it
+// stops answering (see there); `close` ends it.
 export async function launch(options = {}) {
+  const session = browserSession(options);
+  session.browser = await start(options);
+  return session;
+}
+
+// The browser of a file of tests: started before its first test, ended
+// after its last.
+export function browserForTests(options = {}) {
+  const session = browserSession(options);
+  before(async () => {
+    session.browser = await start(options);
+  });
+  after(async () => {
+    await session.browser?.close();
+  });
+  return session;
+}
+
+function browserSession(options) {
   return {
     options,
-    browser: await start(options),
+    browser: null,
     restarts: 0,
     async close() {
       await this.browser.close();

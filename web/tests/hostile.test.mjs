@@ -3,22 +3,16 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  convertInPage, data, download, dropFiles, engine, fill, launch, makeSet, openPage, pickFiles,
-  pressConvert, runNative, text, visible, waitForCount,
+  browserForTests, convertInPage, data, download, dropFiles, engine, fill, makeSet, openPage,
+  pickFiles, pressConvert, runNative, text, visible, waitForCount,
 } from './browser.mjs';
 
 const kib = 1024;
 const mib = 1024 * kib;
-let browser;
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForTests();
 
 const picked = (folder) => fs.readdirSync(folder).map((name) => path.join(folder, name));
 const count = (page, name) => page.evaluate((key) => Number(document.body.dataset[key] ?? 0), name);

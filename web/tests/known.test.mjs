@@ -6,21 +6,15 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  data, dataWithCrc, download, engine, fill, launch, makeSet, openPage, pickFiles, pressConvert,
-  runNative, text,
+  browserForTests, data, dataWithCrc, download, engine, fill, makeSet, openPage, pickFiles,
+  pressConvert, runNative, text,
 } from './browser.mjs';
 
 const kib = 1024;
-let browser;
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForTests();
 
 const picked = (folder) => fs.readdirSync(folder).map((name) => path.join(folder, name));
 

@@ -5,21 +5,15 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  convertInPage, data, download, engine, examplesFolder, fill, launch, makeSet, openPage, pagePath,
-  pickFiles, pressConvert, runNative, text, visible,
+  browserForTests, convertInPage, data, download, engine, examplesFolder, fill, makeSet, openPage,
+  pagePath, pickFiles, pressConvert, runNative, text, visible,
 } from './browser.mjs';
 
 const kib = 1024;
-let browser;
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForTests();
 
 // Each row: a set, the name it is converted by, the mapper number, and
 // whether the run succeeds. The page's report and image must be the native

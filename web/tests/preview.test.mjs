@@ -4,21 +4,15 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  convertInPage, data, download, engine, examplesFolder, fill, launch, makeSet, openPage, outFolder,
-  pressConvert, runNative, screen, text, visible,
+  browserForTests, convertInPage, data, download, engine, examplesFolder, fill, makeSet, openPage,
+  outFolder, pressConvert, runNative, screen, text, visible,
 } from './browser.mjs';
 import { banksPicture, helloPicture, shows } from './pictures.mjs';
 
-let browser;
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = browserForTests();
 
 const hello = ['hello.prm', 'hello.prg', 'hello.chr'];
 const banks = ['banks.prm', 'banks.prg'];
