@@ -18,7 +18,7 @@
 const EIO = 29;  // Emscripten's errno for an I/O error
 
 let trellim = null;  // the converter's module, once ready
-let set = null;      // the picked files: { id, input (their mount), folder (where runs happen) }
+let set = null;      // the picked files: { id, input (their mount), folder (where runs happen), total (bytes) }
 let capture = null;  // { out, err }: the bytes a run writes to standard output and error
 let progress = null; // { id, done, total, last } while a conversion reads its files
 let unreadable = []; // names the browser refused to read during the operation in hand
@@ -81,7 +81,9 @@ let readBack = null; // { blob, start, bytes }: the last bytes the browser gave
 
 function watchReads(FS) {
   const reader = new FileReaderSync();
-  const fetch = (blob, position, length) => {
+  // The bytes at `position` of `blob`, from the last read when it holds them.
+  // A read the browser refuses leaves nothing behind to be served later.
+  const readAt = (blob, position, length) => {
     const cached = readBack && readBack.blob === blob && position >= readBack.start &&
                    position + length <= readBack.start + readBack.bytes.length;
     if (!cached) {
@@ -99,7 +101,7 @@ function watchReads(FS) {
     }
     let bytes;
     try {
-      bytes = fetch(blob, position, Math.min(length, blob.size - position));
+      bytes = readAt(blob, position, Math.min(length, blob.size - position));
     } catch (error) {
       unreadable.push({ name: stream.node.name, reason: error && error.name ? error.name : String(error) });
       throw new FS.ErrnoError(EIO);
@@ -160,7 +162,7 @@ function pick({ id, files }) {
   for (const file of readable) {
     FS.symlink(`${input}/${file.name}`, `${folder}/${file.name}`);
   }
-  set = { id, input, folder, files: readable };
+  set = { id, input, folder, total: readable.reduce((sum, file) => sum + file.size, 0) };
   return { type: 'picked', id, unreadable: refused };
 }
 
@@ -204,7 +206,7 @@ function convert({ id, pasofile, mapNo }) {
     throw new Error(`set ${id} is not the one picked`);
   }
   capture = { out: [], err: [] };
-  progress = { id, done: 0, total: set.files.reduce((sum, file) => sum + file.size, 0), last: 0 };
+  progress = { id, done: 0, total: set.total, last: 0 };
   try {
     const answer = inSet(id, () => withString(pasofile, (name) => {
       const status = withString(mapNo, (number) => trellim._trellim_convert(name, number));
