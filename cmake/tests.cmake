@@ -33,9 +33,16 @@ if(TRELLIM_UNIT_TESTS)
 endif()
 
 add_executable(trellim_blackbox_tests
-  src/blackbox.cpp
-  src/disk_mode_test.cpp
-  src/run_test.cpp)
+  tests/blackbox.cpp
+  tests/disk_mode_test.cpp
+  tests/run_command_line_test.cpp
+  tests/run_durability_test.cpp
+  tests/run_identification_test.cpp
+  tests/run_inputs_test.cpp
+  tests/run_output_test.cpp
+  tests/run_signals_test.cpp
+  tests/run_standard_streams_test.cpp)
+target_include_directories(trellim_blackbox_tests PRIVATE tests)
 # The tests make data with chosen checksums and pick cartridges from the
 # list, so they link the converter's own pieces for that.
 target_link_libraries(trellim_blackbox_tests PRIVATE trellim_core trellim_warnings GTest::gtest_main)

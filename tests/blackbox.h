@@ -164,4 +164,7 @@ std::string data_with_crc(std::size_t size, unsigned seed, std::uint32_t crc);
 // A 16-byte header with the given counts and flag bytes.
 std::string header(std::uint8_t byte4, std::uint8_t byte5, std::uint8_t byte6, std::uint8_t byte7);
 
+// Leaves a socket file at `name` (a path shorter than a socket address holds).
+void bind_socket(const std::string& name);
+
 }  // namespace trellim::testing

@@ -1,0 +1,199 @@
+// Black-box tests of the command line: the usage, help and version, the
+// set's name, the parameter letters and the mapper number given.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion.h"
+
+namespace trellim::testing {
+namespace {
+
+TEST_F(conversion, typical_run) {
+  cartridge("H\r\n", 128 * kib, 128 * kib);
+  const run_result result = run({"game", "4"});
+  EXPECT_EQ(result.out, banner() + report("game.prg", 131072) + report("game.chr", 131072) +
+                            created("game.NES"));
+  EXPECT_EQ(result.status, 0);
+  expect_no_error_stream(result);
+  const std::string nes = read_file("game.NES");
+  EXPECT_EQ(nes.substr(0, 16), std::string("NES\x1A\x08\x10\x41\x00", 8) + std::string(8, '\0'));
+  EXPECT_TRUE(nes == game_nes(0x41, 128 * kib, 128 * kib));
+  EXPECT_EQ(folder_contents(), (names{"game.NES", "game.chr", "game.prg", "game.prm"}));
+}
+
+TEST_F(conversion, wrong_argument_count_prints_only_the_usage) {
+  cartridge("H", 16 * kib, 8 * kib);
+  const std::vector<std::vector<std::string>> argument_lists = {
+      {},          {"game"},  {"game", "4", "extra"}, {"--help", "4", "x"},
+      {"--HELP"},  {"-help"}, {"--version=1"},        {"-v"},
+      {"-h", "4"},  // two arguments: a set named -h, which is not there
+  };
+  for (const auto& args : argument_lists) {
+    SCOPED_TRACE(args.empty() ? "no argument" : args[0]);
+    const run_result result = run(args);
+    if (args.size() == 2) {
+      EXPECT_EQ(result.out, banner() + prm_not_found("-h.prm"));
+    } else {
+      EXPECT_EQ(result.out, usage());
+    }
+    EXPECT_EQ(result.status, 1);
+  }
+  EXPECT_FALSE(exists("game.NES"));
+}
+
+TEST_F(conversion, help_and_version) {
+  const std::string help =
+      usage() + text(
+                    "Turns an NES game kept as a Pasofami file set (pasofile.prm with .prg and\n"
+                    ".chr, or with .dka to .dkd) into one iNES image, pasofile.NES, that\n"
+                    "emulators load: the data copied byte for byte behind a 16-byte header.\n"
+                    "\n"
+                    "map-no is the mapper number of the game's board, 0 to 255. Give auto to\n"
+                    "take it from trellim's list of known cartridges, which finds the game by\n"
+                    "its data; or look up the game's iNES header, or see the common boards in\n"
+                    "the manual.\n"
+                    "\n"
+                    "More: man trellim (on Windows, trellim-manual.txt beside trellim.exe).\n");
+  struct row {
+    const char* option;
+    std::string expected_out;
+  };
+  const row rows[] = {
+      {"--help", help},
+      {"-h", help},
+      {"--version", text("trellim " TRELLIM_VERSION "\n")},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.option);
+    const run_result result = run({r.option});
+    EXPECT_EQ(result.out, r.expected_out);
+    EXPECT_EQ(result.status, 0);
+    expect_no_error_stream(result);
+  }
+  EXPECT_EQ(folder_contents(), names{});
+}
+
+TEST_F(conversion, the_prm_ending_is_cut_once_and_names_keep_their_case) {
+  struct row {
+    const char* pasofile;
+    const char* base_name;
+  };
+  const row rows[] = {
+      {"game.prm", "game"}, {"game.PRM", "game"}, {"game", "game"},       {"GAME.PRM", "GAME"},
+      {".prm", ".prm"},     {"x.prm", "x"},       {"a.prm.prm", "a.prm"},
+  };
+  for (const row& r : rows) {
+    // Letter case may not tell names apart (it does not on Windows).
+    clear_folder();
+    const std::string base = r.base_name;
+    write_file(base + ".prm", "H");
+    write_file(base + ".prg", data(100, 1));
+    write_file(base + ".chr", "");
+    const run_result result = run({r.pasofile, "0"});
+    EXPECT_EQ(result.out, banner() + report(base + ".prg", 100) + created(base + ".NES"))
+        << r.pasofile;
+    EXPECT_EQ(result.status, 0) << r.pasofile;
+    EXPECT_TRUE(read_file(base + ".NES") == header(0, 0, 1, 0) + data(100, 1)) << r.pasofile;
+  }
+}
+
+TEST_F(conversion, parameter_letters) {
+  const std::string pad = "............";  // positions 2 to 13
+  struct row {
+    std::string prm;
+    std::uint8_t byte6;
+    bool chr_copied;
+  };
+  const std::vector<row> rows = {
+      {"", 0x00, true},  // an empty parameter file: no flags, character data looked for
+      {"H", 0x01, true},
+      {"M", 0x08, true},
+      {"N", 0x08, true},
+      {"h", 0x00, true},
+      {"H." + pad + "E", 0x03, true},
+      {"x." + pad + "e", 0x00, true},
+      {"x." + pad + "\nE", 0x00, true},
+      {"x.T", 0x00, false},
+      {"x.D", 0x00, false},
+      {"x.t", 0x00, true},
+      {"x.d", 0x00, true},
+      {"x\x1A"
+       "T",
+       0x00, true},  // the end mark comes first
+      {"x.\r\nT", 0x00, true},
+      {std::string("\x80\xff\x00\x1b\x7f garbage", 13), 0x00, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE("parameter line \"" + r.prm + '"');
+    cartridge(r.prm, 16 * kib, 8 * kib);
+    const run_result result = run({"game", "0"});
+    EXPECT_EQ(result.status, 0);
+    const std::string nes = read_file("game.NES");
+    if (r.chr_copied) {
+      EXPECT_EQ(result.out, banner() + report("game.prg", 16384) + report("game.chr", 8192) +
+                                created("game.NES"));
+      EXPECT_TRUE(nes == game_nes(r.byte6, 16 * kib, 8 * kib));
+    } else {
+      EXPECT_EQ(result.out, banner() + report("game.prg", 16384) + created("game.NES"));
+      EXPECT_TRUE(nes == header(1, 0, r.byte6, 0) + data(16 * kib, 1));
+    }
+  }
+}
+
+TEST_F(conversion, mapper_number_reaches_bytes_6_and_7) {
+  struct row {
+    const char* map_no;
+    std::uint8_t byte6;
+    std::uint8_t byte7;
+  };
+  const row rows[] = {
+      {"0", 0x01, 0x00},  {"4", 0x41, 0x00},   {"16", 0x01, 0x10},  {"255", 0xF1, 0xF0},
+      {"+7", 0x71, 0x00}, {" 7 ", 0x71, 0x00}, {"004", 0x41, 0x00}, {"\t66\n", 0x21, 0x40},
+  };
+  cartridge("H", 16 * kib, 8 * kib);
+  for (const row& r : rows) {
+    const run_result result = run({"game", r.map_no});
+    EXPECT_EQ(result.status, 0) << r.map_no;
+    EXPECT_EQ(read_file("game.NES").substr(0, 16), header(1, 1, r.byte6, r.byte7)) << r.map_no;
+  }
+}
+
+TEST_F(conversion, a_mapper_number_outside_0_to_255_ends_the_run_before_any_file_is_opened) {
+  const std::vector<std::string> bad_numbers = {
+      "abc",
+      "",
+      "256",
+      "-1",
+      "-0",
+      "0x10",
+      " 12x",
+      "4 4",
+      "99999999999",
+      "1234567890123456789012345678901234567890",  // wraps to a small number in 32 bits
+      "4294967300",                                // wraps to 4
+  };
+  for (const std::string& map_no : bad_numbers) {
+    SCOPED_TRACE('"' + map_no + '"');
+    // With a whole set and an earlier output, nothing is written...
+    clear_folder();
+    cartridge("H", 16 * kib, 8 * kib);
+    write_file("game.NES", "earlier output");
+    run_result result = run({"game", map_no});
+    EXPECT_EQ(result.out, banner() + map_no_out_of_range(map_no));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file("game.NES"), "earlier output");
+    EXPECT_EQ(folder_contents(), (names{"game.NES", "game.chr", "game.prg", "game.prm"}));
+    // ...and without a parameter file the number is still what is reported,
+    // because it is checked before the file is looked for.
+    clear_folder();
+    result = run({"game", map_no});
+    EXPECT_EQ(result.out, banner() + map_no_out_of_range(map_no));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(folder_contents(), names{});
+  }
+}
+
+}  // namespace
+}  // namespace trellim::testing
