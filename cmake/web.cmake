@@ -41,7 +41,9 @@ add_custom_command(
           ${page}
   DEPENDS trellim_module ${npm_stamp}
           ${PROJECT_SOURCE_DIR}/web/build-page.mjs ${PROJECT_SOURCE_DIR}/web/page.html
-          ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/preview.js
+          ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/page-worker.js
+          ${PROJECT_SOURCE_DIR}/web/page-preview.js ${PROJECT_SOURCE_DIR}/web/page-result.js
+          ${PROJECT_SOURCE_DIR}/web/preview.js
           ${PROJECT_SOURCE_DIR}/web/worker.js ${PROJECT_SOURCE_DIR}/LICENSE
           ${PROJECT_SOURCE_DIR}/packaging/known-cartridges-licence.txt
   COMMENT "Putting the page together: trellim.html"

@@ -5,7 +5,9 @@
 //
 // The page holds, inline: its HTML and style (page.html); jsnes as published
 // on npm (web/node_modules/jsnes, pinned in package-lock.json); the preview
-// (preview.js) and the page's script (page.js); the worker's source, which is
+// (preview.js) and the page's scripts (page-worker.js, the worker's client;
+// page-preview.js, the preview area; page-result.js, the result and its
+// download; page.js, the form, last); the worker's source, which is
 // Emscripten's module script followed by worker.js, as a string the page
 // starts the worker from; and the WebAssembly, gzipped and in base64, which
 // the worker unpacks with the browser's DecompressionStream. Gzip before
@@ -65,7 +67,8 @@ const scripts = [
   inline(read(path.join(web, 'preview.js')), 'preview.js'),
   inline(`const workerSource = ${jsString(workerSource)};\n` +
          `const wasmGzipBase64 = "${wasmGzip.toString('base64')}";`, 'the module'),
-  inline(read(path.join(web, 'page.js')), 'page.js'),
+  ...['page-worker.js', 'page-preview.js', 'page-result.js', 'page.js']
+    .map((name) => inline(read(path.join(web, name)), name)),
 ].join('\n');
 
 const template = read(path.join(web, 'page.html'));

@@ -1,10 +1,11 @@
-// The page's own script: the form, the worker that runs the converter, the
-// result and the preview. It only moves files and text: every rule of a
-// conversion, its messages included, is the converter's, reached through
-// the worker; what the page writes itself is about the page (which files
-// were picked, what the browser refused, what a download will be called).
-// The build defines workerSource (the worker's script) and wasmGzipBase64
-// (the converter's module) before this script.
+// The page's form and its state: picking files (the file input and the drop
+// area), the sets they hold and what the converter says of each, the mapper
+// number and the board list, Convert and Cancel, and the progress bar. It
+// only moves files and text: every rule of a conversion, its messages
+// included, is the converter's, reached through the worker (page-worker.js);
+// what the page writes itself is about the page (which files were picked,
+// what the browser refused). The result and its download are
+// page-result.js's, the preview page-preview.js's.
 (function () {
   'use strict';
 
@@ -21,105 +22,6 @@
   const cancelButton = element('cancel');
   const progressField = element('progress-field');
   const progressBar = element('progress');
-  const result = element('result');
-  const report = element('report');
-  const download = element('download');
-  const downloadNote = element('download-note');
-  const previewNote = element('preview-note');
-  const previewArea = element('preview-area');
-  const previewScreen = element('preview-screen');
-  const pauseButton = element('preview-pause');
-  const resetButton = element('preview-reset');
-  const soundButton = element('preview-sound');
-
-  // The worker -------------------------------------------------------------
-
-  class Cancelled extends Error {}
-  class ConverterFailure extends Error {}
-
-  const workerUrl = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
-  const wasm = Uint8Array.from(atob(wasmGzipBase64), (c) => c.charCodeAt(0));
-  let worker = null;
-  let ready = null;    // settles when the worker's module is ready
-  let pending = null;  // { resolve, reject, onProgress } of the request in hand
-  let picks = 0;       // ids of picks, for the worker's folders
-  let mounted = 0;     // the pick the worker holds, 0 for none
-
-  function startWorker() {
-    worker = new Worker(workerUrl);
-    worker.onmessage = (event) => {
-      const message = event.data;
-      if (message.type === 'progress') {
-        if (pending && pending.onProgress) {
-          pending.onProgress(message);
-        }
-        return;
-      }
-      const answered = pending;
-      pending = null;
-      if (!answered) {
-        return;
-      }
-      if (message.type === 'failed') {
-        answered.reject(new ConverterFailure(message.error));
-      } else {
-        answered.resolve(message);
-      }
-    };
-    worker.onerror = (event) => {
-      event.preventDefault();
-      const answered = pending;
-      pending = null;
-      if (answered) {
-        answered.reject(new ConverterFailure(event.message || 'the worker stopped'));
-      }
-    };
-    mounted = 0;
-    ready = send({ type: 'init', wasm: wasm.slice() });
-  }
-
-  function send(message, onProgress) {
-    return new Promise((resolve, reject) => {
-      pending = { resolve, reject, onProgress };
-      worker.postMessage(message);
-    });
-  }
-
-  // The worker does one thing at a time; whatever it is doing when the page
-  // needs it for something newer is dropped with the worker itself.
-  function restartWorker() {
-    if (pending) {
-      pending.reject(new Cancelled());
-      pending = null;
-    }
-    worker.terminate();
-    startWorker();
-  }
-
-  async function request(message, onProgress) {
-    if (pending) {
-      restartWorker();
-    }
-    await ready;
-    // A new worker holds no files: it is given the picked ones again, which
-    // costs nothing, as it reads none of them until a run does.
-    if (mounted === 0) {
-      await mount();
-    }
-    return send({ ...message, id: mounted }, onProgress);
-  }
-
-  // Hands the usable picked files to the worker, which reads none of them
-  // now, and notes what the browser refused.
-  async function mount() {
-    const answer = await send({ type: 'pick', id: ++picks, files: picked.map((file) => file.file) });
-    mounted = answer.id;
-    for (const refused of answer.unreadable) {
-      refuse(refused.name, refused.reason);
-    }
-  }
-
-  // The form's state ---------------------------------------------------------
 
   let generation = 0;     // each action that makes earlier ones moot adds one
   let picked = [];        // { name, file }: the usable files of the last pick
@@ -127,7 +29,6 @@
   let description = null; // the converter's description of the chosen set
   let mapNoFromList = false;
   let converting = 0;     // the generation of the conversion in hand, 0 for none
-  let downloadUrl = null;
 
   function setBodyCount(name) {
     document.body.dataset[name] = String(Number(document.body.dataset[name] || 0) + 1);
@@ -142,6 +43,8 @@
     });
     listSets();
   }
+
+  converterWorker.connect(() => picked.map((file) => file.file), refuse);
 
   // The names the picked files can be converted by: each parameter file, or
   // when there is none, each name without its ending (the converter then
@@ -228,9 +131,9 @@
   // still running, are of no use any more.
   function invalidate() {
     ++generation;
-    clearResult();
+    pageResult.clear();
     if (converting !== 0) {
-      restartWorker();
+      converterWorker.restart();
       endConversion();
     }
   }
@@ -246,32 +149,13 @@
     board.value = [...board.options].some((option) => option.value === mapNo.value) ? mapNo.value : '';
   }
 
-  // The result of the last conversion goes whenever anything it depended on
-  // changes, so no download can be older than the form.
-  function clearResult() {
-    if (downloadUrl) {
-      URL.revokeObjectURL(downloadUrl);
-      downloadUrl = null;
-    }
-    download.hidden = true;
-    download.removeAttribute('href');
-    download.removeAttribute('download');
-    downloadNote.hidden = true;
-    downloadNote.textContent = '';
-    result.replaceChildren();
-    result.className = '';
-    report.textContent = '';
-    stopPreview('Convert a cartridge set to see it run here.');
-  }
-
   function failed(error) {
-    if (error instanceof Cancelled) {
+    if (error instanceof converterWorker.Cancelled) {
       return;
     }
-    restartWorker();
-    result.className = 'fail';
-    result.textContent = `The converter stopped unexpectedly (${error.message}). It has been ` +
-                         'started again: try again.';
+    converterWorker.restart();
+    pageResult.say('fail', `The converter stopped unexpectedly (${error.message}). It has been ` +
+                           'started again: try again.');
   }
 
   // Picking ------------------------------------------------------------------
@@ -296,16 +180,11 @@
       seen.set(file.name, file);
       picked.push({ name: file.name, file });
     }
-    mounted = 0;
     listSets();
     showNotes();
     updateButtons();
     try {
-      if (pending) {
-        restartWorker();
-      }
-      await ready;
-      await mount();
+      await converterWorker.pick();
       if (current === generation) {
         await describe(current);
       }
@@ -327,7 +206,7 @@
       showNotes();
       return;
     }
-    const answer = await request({ type: 'describe', pasofile });
+    const answer = await converterWorker.request({ type: 'describe', pasofile });
     if (current !== generation) {
       return;
     }
@@ -362,47 +241,12 @@
 
   // Converting ---------------------------------------------------------------
 
-  const decoder = new TextDecoder();
-
-  // The message a failed run ended with: its last line that is not the
-  // fixed end of a failure, the final "not created" or a file's report line.
-  function endingMessage(text) {
-    const lines = text.split('\n').map((line) => line.trim());
-    for (let i = lines.length - 1; i >= 0; --i) {
-      const line = lines[i];
-      if (line && line !== '<BR>' && !/^File : .*not created$/.test(line) &&
-          !/^file : .*get_len : \d+ byte$/.test(line)) {
-        return line;
-      }
-    }
-    return 'the report says why';
-  }
-
-  // The name the file is offered under: what browsers refuse or change in a
-  // download's name (folder separators and other characters that no file
-  // system takes, a leading dot, a name too long) is changed here instead,
-  // and the page says so.
-  function savedName(name) {
-    let safe = name.replace(/[\\/:*?"<>|\u0000-\u001f\u007f]/g, '_').replace(/^[.\s]/, '_');
-    const bytes = new TextEncoder();
-    if (bytes.encode(safe).length > 200) {
-      const ending = safe.match(/\.[^.]{1,8}$/)?.[0] ?? '';
-      let stem = safe.slice(0, safe.length - ending.length);
-      while (bytes.encode(`${stem}…${ending}`).length > 200) {
-        stem = stem.slice(0, -1);
-      }
-      safe = `${stem}…${ending}`;
-    }
-    return safe;
-  }
-
   async function convert() {
     if (converting !== 0) {
       return;
     }
     if (mapNo.value.trim() === '') {
-      result.className = 'fail';
-      result.textContent = 'Choose a mapper number first.';
+      pageResult.say('fail', 'Choose a mapper number first.');
       mapNo.focus();
       return;
     }
@@ -417,10 +261,10 @@
       }
     };
     try {
-      const answer = await request(
+      const answer = await converterWorker.request(
         { type: 'convert', pasofile: setSelect.value, mapNo: mapNo.value }, onProgress);
       if (current === generation) {
-        show(answer);
+        pageResult.show(answer, Boolean(description && description.disk));
       }
     } catch (error) {
       if (current === generation) {
@@ -437,116 +281,10 @@
     }
   }
 
-  function show(answer) {
-    report.textContent = decoder.decode(answer.report);
-    const advice = decoder.decode(answer.advice).split('\n').filter((line) => line);
-    const lines = [];
-    for (const refused of answer.unreadable) {
-      lines.push({ kind: 'fail', text: `The browser could not read ${refused.name} (${refused.reason}): pick the files again.` });
-    }
-    if (answer.status === 0 && answer.image) {
-      const name = savedName(answer.outputName);
-      downloadUrl = URL.createObjectURL(answer.blob);
-      download.href = downloadUrl;
-      download.download = name;
-      download.textContent = `Download ${name}`;
-      download.hidden = false;
-      if (name !== answer.outputName) {
-        downloadNote.hidden = false;
-        downloadNote.textContent = `Browsers would not save the name ${answer.outputName} as it is, ` +
-                                   `so the image is offered as ${name}.`;
-      }
-      lines.unshift({ kind: 'ok', text: `Converted: ${answer.outputName} (${answer.image.length} bytes) is ready.` });
-      startPreview(answer.image, answer.outputName);
-    } else {
-      lines.unshift({ kind: 'fail', text: `Not converted: ${endingMessage(report.textContent)}` });
-    }
-    for (const line of advice) {
-      lines.push({ kind: 'note', text: `Advice: ${line.replace(/^trellim: /, '')}` });
-    }
-    result.className = '';
-    result.replaceChildren(...lines.map((line) => {
-      const paragraph = document.createElement('p');
-      paragraph.className = line.kind;
-      paragraph.textContent = line.text;
-      return paragraph;
-    }));
-  }
-
   function cancel() {
     invalidate();
-    result.className = 'note';
-    result.textContent = 'Cancelled: nothing was converted.';
+    pageResult.say('note', 'Cancelled: nothing was converted.');
   }
-
-  // The preview --------------------------------------------------------------
-
-  function stopPreview(why) {
-    preview.stop();
-    previewArea.hidden = true;
-    previewNote.textContent = why;
-    pauseButton.textContent = 'Pause';
-  }
-
-  function startPreview(image, name) {
-    if (description && description.disk) {
-      stopPreview('No preview for a disk set: it would need the Famicom Disk System\'s own ' +
-                  'ROM, which this page does not ship. The image itself is ready.');
-      return;
-    }
-    const refusal = preview.refusal(image);
-    if (refusal) {
-      stopPreview(`No preview: the emulator cannot run this image (${refusal}). The image ` +
-                  'itself is as converted.');
-      return;
-    }
-    previewArea.hidden = false;
-    previewNote.textContent = `${name}, running. Click the picture or move to it with Tab to ` +
-                              'play; Escape leaves it.';
-    previewScreen.setAttribute('aria-label', `${name}, running in the preview`);
-    fitScreen();
-    preview.start(previewScreen, image.slice());
-    pauseButton.textContent = 'Pause';
-  }
-
-  // The picture at a whole multiple of 256 x 240 that fits, at least 1.
-  function fitScreen() {
-    const room = previewArea.parentElement.clientWidth;
-    const scale = Math.max(1, Math.min(3, Math.floor(room / 256)));
-    previewScreen.style.width = `${256 * scale}px`;
-  }
-
-  preview.whenCrashed((message) => {
-    previewNote.textContent = `The preview stopped: the game crashed the emulator (${message}). ` +
-                              'A wrong mapper number often ends so.';
-    pauseButton.textContent = 'Resume';
-  });
-
-  pauseButton.addEventListener('click', () => {
-    if (preview.running) {
-      preview.pause();
-      pauseButton.textContent = 'Resume';
-    } else {
-      preview.resume();
-      pauseButton.textContent = 'Pause';
-    }
-  });
-  resetButton.addEventListener('click', () => {
-    preview.reset();
-    pauseButton.textContent = 'Pause';
-  });
-  soundButton.addEventListener('click', () => {
-    const on = soundButton.getAttribute('aria-pressed') !== 'true';
-    soundButton.setAttribute('aria-pressed', String(on));
-    preview.setSound(on);
-  });
-  document.addEventListener('visibilitychange', () => {
-    if (document.hidden && preview.running) {
-      preview.pause();
-      pauseButton.textContent = 'Resume';
-    }
-  });
-  window.addEventListener('resize', fitScreen);
 
   // Events -------------------------------------------------------------------
 
@@ -595,8 +333,7 @@
   // within this machine's noise (medians of 16 opens: Chromium 519 ms
   // against 544 before, Firefox 595 against 562).
   const begin = () => {
-    startWorker();
-    ready.then(() => {
+    converterWorker.start().then(() => {
       document.body.dataset.ready = 'true';
       updateButtons();
     }, (error) => failed(error));

@@ -1,0 +1,86 @@
+// The page's preview area: it shows a converted image running in the
+// emulator (preview.js), fits the picture to the page, and owns the
+// preview's buttons (Pause, Reset, Sound) and the line that says what the
+// preview is doing.
+const pagePreview = (() => {
+  'use strict';
+
+  const element = (id) => document.getElementById(id);
+  const previewNote = element('preview-note');
+  const previewArea = element('preview-area');
+  const previewScreen = element('preview-screen');
+  const pauseButton = element('preview-pause');
+  const resetButton = element('preview-reset');
+  const soundButton = element('preview-sound');
+
+  function stop(why) {
+    preview.stop();
+    previewArea.hidden = true;
+    previewNote.textContent = why;
+    pauseButton.textContent = 'Pause';
+  }
+
+  // Runs `image`, the converted `name`, unless it is a disk set's or the
+  // emulator cannot take it; the note then says why.
+  function start(image, name, disk) {
+    if (disk) {
+      stop('No preview for a disk set: it would need the Famicom Disk System\'s own ' +
+           'ROM, which this page does not ship. The image itself is ready.');
+      return;
+    }
+    const refusal = preview.refusal(image);
+    if (refusal) {
+      stop(`No preview: the emulator cannot run this image (${refusal}). The image ` +
+           'itself is as converted.');
+      return;
+    }
+    previewArea.hidden = false;
+    previewNote.textContent = `${name}, running. Click the picture or move to it with Tab to ` +
+                              'play; Escape leaves it.';
+    previewScreen.setAttribute('aria-label', `${name}, running in the preview`);
+    fitScreen();
+    preview.start(previewScreen, image.slice());
+    pauseButton.textContent = 'Pause';
+  }
+
+  // The picture at a whole multiple of 256 x 240 that fits, at least 1.
+  function fitScreen() {
+    const room = previewArea.parentElement.clientWidth;
+    const scale = Math.max(1, Math.min(3, Math.floor(room / 256)));
+    previewScreen.style.width = `${256 * scale}px`;
+  }
+
+  preview.whenCrashed((message) => {
+    previewNote.textContent = `The preview stopped: the game crashed the emulator (${message}). ` +
+                              'A wrong mapper number often ends so.';
+    pauseButton.textContent = 'Resume';
+  });
+
+  pauseButton.addEventListener('click', () => {
+    if (preview.running) {
+      preview.pause();
+      pauseButton.textContent = 'Resume';
+    } else {
+      preview.resume();
+      pauseButton.textContent = 'Pause';
+    }
+  });
+  resetButton.addEventListener('click', () => {
+    preview.reset();
+    pauseButton.textContent = 'Pause';
+  });
+  soundButton.addEventListener('click', () => {
+    const on = soundButton.getAttribute('aria-pressed') !== 'true';
+    soundButton.setAttribute('aria-pressed', String(on));
+    preview.setSound(on);
+  });
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden && preview.running) {
+      preview.pause();
+      pauseButton.textContent = 'Resume';
+    }
+  });
+  window.addEventListener('resize', fitScreen);
+
+  return { start, stop };
+})();

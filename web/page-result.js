@@ -1,0 +1,116 @@
+// The result of a conversion on the page: the converter's report as it
+// printed it, the outcome in a line of the page's own, the converter's
+// advice, the download and its name, and the preview of the image. It
+// only shows what the converter answered; the form decides when.
+const pageResult = (() => {
+  'use strict';
+
+  const element = (id) => document.getElementById(id);
+  const result = element('result');
+  const report = element('report');
+  const download = element('download');
+  const downloadNote = element('download-note');
+  const decoder = new TextDecoder();
+  let downloadUrl = null;
+
+  // The result of the last conversion goes whenever anything it depended on
+  // changes, so no download can be older than the form.
+  function clear() {
+    if (downloadUrl) {
+      URL.revokeObjectURL(downloadUrl);
+      downloadUrl = null;
+    }
+    download.hidden = true;
+    download.removeAttribute('href');
+    download.removeAttribute('download');
+    downloadNote.hidden = true;
+    downloadNote.textContent = '';
+    result.replaceChildren();
+    result.className = '';
+    report.textContent = '';
+    pagePreview.stop('Convert a cartridge set to see it run here.');
+  }
+
+  // One line of the page's own in place of the result, of kind 'fail' or
+  // 'note'.
+  function say(kind, text) {
+    result.className = kind;
+    result.textContent = text;
+  }
+
+  // The message a failed run ended with: its last line that is not the
+  // fixed end of a failure, the final "not created" or a file's report line.
+  function endingMessage(text) {
+    const lines = text.split('\n').map((line) => line.trim());
+    for (let i = lines.length - 1; i >= 0; --i) {
+      const line = lines[i];
+      if (line && line !== '<BR>' && !/^File : .*not created$/.test(line) &&
+          !/^file : .*get_len : \d+ byte$/.test(line)) {
+        return line;
+      }
+    }
+    return 'the report says why';
+  }
+
+  // The name the file is offered under: what browsers refuse or change in a
+  // download's name (folder separators and other characters that no file
+  // system takes, a leading dot, a name too long) is changed here instead,
+  // and the page says so.
+  function savedName(name) {
+    let safe = name.replace(/[\\/:*?"<>|\u0000-\u001f\u007f]/g, '_').replace(/^[.\s]/, '_');
+    const bytes = new TextEncoder();
+    if (bytes.encode(safe).length > 200) {
+      const ending = safe.match(/\.[^.]{1,8}$/)?.[0] ?? '';
+      let stem = safe.slice(0, safe.length - ending.length);
+      while (bytes.encode(`${stem}…${ending}`).length > 200) {
+        stem = stem.slice(0, -1);
+      }
+      safe = `${stem}…${ending}`;
+    }
+    return safe;
+  }
+
+  function offer(answer) {
+    const name = savedName(answer.outputName);
+    downloadUrl = URL.createObjectURL(answer.blob);
+    download.href = downloadUrl;
+    download.download = name;
+    download.textContent = `Download ${name}`;
+    download.hidden = false;
+    if (name !== answer.outputName) {
+      downloadNote.hidden = false;
+      downloadNote.textContent = `Browsers would not save the name ${answer.outputName} as it is, ` +
+                                 `so the image is offered as ${name}.`;
+    }
+  }
+
+  // Shows the converter's answer to a conversion of a set; `disk` says
+  // whether the set is a disk set, which the preview cannot run.
+  function show(answer, disk) {
+    report.textContent = decoder.decode(answer.report);
+    const advice = decoder.decode(answer.advice).split('\n').filter((line) => line);
+    const lines = [];
+    for (const refused of answer.unreadable) {
+      lines.push({ kind: 'fail', text: `The browser could not read ${refused.name} (${refused.reason}): pick the files again.` });
+    }
+    if (answer.status === 0 && answer.image) {
+      offer(answer);
+      lines.unshift({ kind: 'ok', text: `Converted: ${answer.outputName} (${answer.image.length} bytes) is ready.` });
+      pagePreview.start(answer.image, answer.outputName, disk);
+    } else {
+      lines.unshift({ kind: 'fail', text: `Not converted: ${endingMessage(report.textContent)}` });
+    }
+    for (const line of advice) {
+      lines.push({ kind: 'note', text: `Advice: ${line.replace(/^trellim: /, '')}` });
+    }
+    result.className = '';
+    result.replaceChildren(...lines.map((line) => {
+      const paragraph = document.createElement('p');
+      paragraph.className = line.kind;
+      paragraph.textContent = line.text;
+      return paragraph;
+    }));
+  }
+
+  return { clear, say, show };
+})();

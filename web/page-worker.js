@@ -1,0 +1,119 @@
+// The page's client of its worker, which runs the converter. It owns the
+// worker: starts it, hands it the picked files, sends it one request at a
+// time and starts it again to drop what it is doing. It knows nothing of
+// the form; the page tells it where the picked files are and what to do
+// with one the browser refuses (connect). The build defines workerSource
+// (the worker's script) and wasmGzipBase64 (the converter's module) before
+// this script.
+const converterWorker = (() => {
+  'use strict';
+
+  class Cancelled extends Error {}
+  class ConverterFailure extends Error {}
+
+  const workerUrl = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
+  const wasm = Uint8Array.from(atob(wasmGzipBase64), (c) => c.charCodeAt(0));
+  let worker = null;
+  let ready = null;    // settles when the worker's module is ready
+  let pending = null;  // { resolve, reject, onProgress } of the request in hand
+  let picks = 0;       // ids of picks, for the worker's folders
+  let mounted = 0;     // the pick the worker holds, 0 for none
+  let page = { files: () => [], refused: () => {} };
+
+  function start() {
+    worker = new Worker(workerUrl);
+    worker.onmessage = (event) => {
+      const message = event.data;
+      if (message.type === 'progress') {
+        if (pending && pending.onProgress) {
+          pending.onProgress(message);
+        }
+        return;
+      }
+      const answered = pending;
+      pending = null;
+      if (!answered) {
+        return;
+      }
+      if (message.type === 'failed') {
+        answered.reject(new ConverterFailure(message.error));
+      } else {
+        answered.resolve(message);
+      }
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      const answered = pending;
+      pending = null;
+      if (answered) {
+        answered.reject(new ConverterFailure(event.message || 'the worker stopped'));
+      }
+    };
+    mounted = 0;
+    ready = send({ type: 'init', wasm: wasm.slice() });
+    return ready;
+  }
+
+  function send(message, onProgress) {
+    return new Promise((resolve, reject) => {
+      pending = { resolve, reject, onProgress };
+      worker.postMessage(message);
+    });
+  }
+
+  // The worker does one thing at a time; whatever it is doing when the page
+  // needs it for something newer is dropped with the worker itself.
+  function restart() {
+    if (pending) {
+      pending.reject(new Cancelled());
+      pending = null;
+    }
+    worker.terminate();
+    start();
+  }
+
+  // Hands the usable picked files to the worker, which reads none of them
+  // now, and tells the page what the browser refused.
+  async function mount() {
+    const answer = await send({ type: 'pick', id: ++picks, files: page.files() });
+    mounted = answer.id;
+    for (const refused of answer.unreadable) {
+      page.refused(refused.name, refused.reason);
+    }
+  }
+
+  return {
+    Cancelled,
+    ConverterFailure,
+    start,
+    restart,
+    // `files()` gives the File objects of the usable picked files;
+    // `refused(name, reason)` is told of each one the browser will not read.
+    connect(files, refused) {
+      page = { files, refused };
+    },
+    // A new pick: the worker is given its files, after dropping whatever it
+    // was doing.
+    async pick() {
+      mounted = 0;
+      if (pending) {
+        restart();
+      }
+      await ready;
+      await mount();
+    },
+    // Sends a request about the picked files. A new worker holds no files:
+    // it is given the picked ones again, which costs nothing, as it reads
+    // none of them until a run does.
+    async request(message, onProgress) {
+      if (pending) {
+        restart();
+      }
+      await ready;
+      if (mounted === 0) {
+        await mount();
+      }
+      return send({ ...message, id: mounted }, onProgress);
+    },
+  };
+})();
