@@ -89,6 +89,14 @@ if(Python3_FOUND AND TRELLIM_UNIT_TESTS)
             -DSCRATCH=${PROJECT_BINARY_DIR}/boards_generated.cpp
             -P ${PROJECT_SOURCE_DIR}/cmake/generated_matches.cmake)
   set_tests_properties(known_cartridges_generator PROPERTIES LABELS unit)
+  # Inputs it must refuse, each with one line that names the entry and the
+  # field, and the earlier output kept.
+  add_test(NAME known_cartridges_generator_refusals
+    COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
+            -DREFUSED=${PROJECT_SOURCE_DIR}/tools/testdata/refused
+            -DSCRATCH=${PROJECT_BINARY_DIR}/generator_refusals
+            -P ${PROJECT_SOURCE_DIR}/cmake/generator_refuses.cmake)
+  set_tests_properties(known_cartridges_generator_refusals PROPERTIES LABELS unit)
 endif()
 
 # The Windows leg: build trellim.exe with the windows preset first, then run

@@ -1,6 +1,7 @@
 #include "known_cartridges.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace trellim {
 
@@ -16,6 +17,14 @@ std::string_view nth_string(const char* const* starts, std::size_t index) {
   return string;
 }
 
+// A number as the list holds it: -1 for none.
+std::optional<std::uint8_t> mapper_number(std::int16_t listed) {
+  if (listed < 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(listed);
+}
+
 }  // namespace
 
 data_key known_prg(std::size_t index) {
@@ -29,11 +38,37 @@ data_key known_chr(std::size_t index) {
 known_cartridge describe(std::size_t index) {
   known_cartridge cartridge{nth_string(known_list::titles_starts, index),
                             nth_string(known_list::boards_starts, known_list::board[index]),
-                            std::nullopt};
-  if (known_list::map_no[index] >= 0) {
-    cartridge.map_no = static_cast<std::uint8_t>(known_list::map_no[index]);
+                            mapper_number(known_list::map_no[index]),
+                            {}};
+  for (std::size_t row = 0; row < known_list::alternative_count; ++row) {
+    const std::int16_t* alternative = known_list::alternatives[row];
+    if (static_cast<std::size_t>(alternative[0]) == index) {
+      cartridge.boards.push_back(
+          {nth_string(known_list::boards_starts, static_cast<std::size_t>(alternative[1])),
+           mapper_number(alternative[2])});
+    }
   }
   return cartridge;
+}
+
+std::string board_choices(const known_cartridge& cartridge) {
+  static constexpr const char* counts[] = {"",     "one", "two",   "three", "four",
+                                           "five", "six", "seven", "eight", "nine"};
+  const std::size_t count = cartridge.boards.size();
+  if (count == 0) {
+    return {};
+  }
+  std::string text = count < std::size(counts) ? counts[count] : std::to_string(count);
+  text += " boards, ";
+  for (std::size_t i = 0; i < count; ++i) {
+    const listed_board& listed = cartridge.boards[i];
+    if (i > 0) {
+      text += i + 1 == count ? " and " : ", ";
+    }
+    text += listed.board;
+    text += listed.map_no ? " (" + std::to_string(*listed.map_no) + ")" : " (no number)";
+  }
+  return text;
 }
 
 std::optional<known_cartridge> find_known_cartridge(data_key prg, data_key chr) {

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace trellim {
 
@@ -30,6 +32,11 @@ extern const std::uint32_t size_pairs[][2];  // program and character data, in b
 extern const std::uint8_t sizes[];           // an index into size_pairs
 extern const std::uint16_t board[];          // an index among the board names
 extern const std::int16_t map_no[];          // -1 where the list gives none
+// Entries whose data the list gives on boards with different numbers (their
+// map_no is -1): rows of the entry, a board's index and its number (-1 for
+// none), sorted by entry; `alternative_count` rows and then one of -1s.
+extern const std::size_t alternative_count;
+extern const std::int16_t alternatives[][3];
 }  // namespace known_list
 
 // A kind of data as the set holds it: its size in bytes and its CRC-32; 0
@@ -40,10 +47,21 @@ struct data_key {
   friend bool operator==(const data_key&, const data_key&) = default;
 };
 
+// A board the list gives a cartridge, and its number.
+struct listed_board {
+  std::string_view board;
+  std::optional<std::uint8_t> map_no;  // none where the board decides none
+  friend bool operator==(const listed_board&, const listed_board&) = default;
+};
+
 struct known_cartridge {
   std::string_view title;
   std::string_view board;
   std::optional<std::uint8_t> map_no;  // none where the board decides none
+  // When the list gives the same data more than one board and their numbers
+  // disagree: every one of them, in the list's order (map_no is then none).
+  // Empty otherwise.
+  std::vector<listed_board> boards;
 };
 
 // The data of entry `index` (below known_list::count).
@@ -52,6 +70,11 @@ struct known_cartridge {
 
 // The cartridge of entry `index`, as the list names it.
 [[nodiscard]] known_cartridge describe(std::size_t index);
+
+// The boards of a cartridge whose boards disagree, as the converter says
+// them: "two boards, NES-DRROM (206) and NES-TR1ROM (4)", a board without a
+// number followed by "(no number)". Empty when `boards` is.
+[[nodiscard]] std::string board_choices(const known_cartridge& cartridge);
 
 // The cartridge whose program data and character data both match, or
 // nothing when the list has none. The list is read from end to end: some

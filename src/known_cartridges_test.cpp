@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <vector>
 #include <tuple>
 
 namespace trellim {
@@ -61,6 +63,36 @@ TEST(known_cartridges, some_entries_have_no_number) {
     }
   }
   EXPECT_GT(without, 0U);
+}
+
+// The same data on boards with different numbers: the entry has no number of
+// its own, and its boards are named with theirs.
+TEST(known_cartridges, boards_that_disagree_are_all_named) {
+  std::size_t disagreeing = 0;
+  for (std::size_t i = 0; i < known_list::count; ++i) {
+    const known_cartridge cartridge = describe(i);
+    if (!cartridge.boards.empty()) {
+      ++disagreeing;
+      EXPECT_FALSE(cartridge.map_no) << i;
+      EXPECT_GE(cartridge.boards.size(), 2U) << i;
+    }
+  }
+  EXPECT_GT(disagreeing, 0U);
+  struct row {
+    std::vector<listed_board> boards;
+    const char* expected;
+  };
+  const row rows[] = {
+      {{}, ""},
+      {{{"NES-DRROM", 206}, {"NES-TR1ROM", 4}}, "two boards, NES-DRROM (206) and NES-TR1ROM (4)"},
+      // A board without a number, and more than two.
+      {{{"A", 1}, {"B", std::nullopt}, {"C", 0}}, "three boards, A (1), B (no number) and C (0)"},
+  };
+  for (const row& r : rows) {
+    known_cartridge cartridge;
+    cartridge.boards = r.boards;
+    EXPECT_EQ(board_choices(cartridge), r.expected);
+  }
 }
 
 }  // namespace

@@ -52,12 +52,18 @@ inline constexpr std::string_view auto_not_known =
     "map-no:auto not in the list of known cartridges \n";
 inline constexpr std::string_view auto_no_number =
     "map-no:auto %s (board %s) has no mapper number in the list \n";
+// The list gives the data boards with different numbers: the title and
+// board_choices().
+inline constexpr std::string_view auto_boards_disagree =
+    "map-no:auto %s: the list gives this data %s \n";
 inline constexpr std::string_view created = "\nFile : %s  Created  \n";
 inline constexpr std::string_view not_created = "\nFile : %s  not created  \n";
 
 // Advice on standard error; it never changes the exit status.
 inline constexpr std::string_view advice_listed_otherwise =
     "trellim: the list of known cartridges has this set as %s, board %s, map-no %s\n";
+inline constexpr std::string_view advice_listed_boards =
+    "trellim: the list of known cartridges gives this set, %s, %s\n";
 inline constexpr std::string_view advice_prg_units =
     "trellim: %s holds %s bytes, not a whole number of 16 KiB units: the header counts %s, "
     "so the image will not load as it stands\n";

@@ -243,7 +243,26 @@ void write_standard_output(std::string_view text) {
 }
 
 void write_standard_error(std::string_view text) {
+  // Advice never ends the run. A reader of standard error that is gone would
+  // raise SIGPIPE, so the signal is held back around the write, and one that
+  // the write raised is taken away before it is let through again; a SIGPIPE
+  // that was already waiting stays. Standard error is unbuffered: the write
+  // happens here.
+  sigset_t pipe_only;
+  (void)sigemptyset(&pipe_only);
+  (void)sigaddset(&pipe_only, SIGPIPE);
+  sigset_t saved;
+  if (sigprocmask(SIG_BLOCK, &pipe_only, &saved) != 0) {
+    return;
+  }
+  sigset_t waiting;
+  const bool was_waiting = sigpending(&waiting) == 0 && sigismember(&waiting, SIGPIPE) == 1;
   (void)std::fwrite(text.data(), 1, text.size(), stderr);
+  if (!was_waiting && sigpending(&waiting) == 0 && sigismember(&waiting, SIGPIPE) == 1) {
+    int taken = 0;
+    (void)sigwait(&pipe_only, &taken);
+  }
+  (void)sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
 
 bool finish_standard_output() {

@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -182,6 +183,22 @@ std::vector<platform::file_identity> input_identities(const run_state& state) {
   return identities;
 }
 
+// Advice when the list knows the set under another number than `map_no`:
+// one board with another number, or boards that disagree, none of them on
+// `map_no`.
+void advise_on_listed_number(const known_cartridge& known, std::uint8_t map_no) {
+  if (known.map_no && *known.map_no != map_no) {
+    messages::advise(messages::advice_listed_otherwise,
+                     {known.title, known.board, std::to_string(*known.map_no)});
+  }
+  const bool listed =
+      std::any_of(known.boards.begin(), known.boards.end(),
+                  [map_no](const listed_board& board) { return board.map_no == map_no; });
+  if (!known.boards.empty() && !listed) {
+    messages::advise(messages::advice_listed_boards, {known.title, board_choices(known)});
+  }
+}
+
 // Looks the cartridge set up in the list of known cartridges, once all its
 // data is copied. With "auto", the number the list gives goes into the
 // header, written again at the start of the output, and the cartridge is
@@ -192,14 +209,17 @@ bool identify(run_state& state, std::FILE* output) {
   const std::optional<known_cartridge> known = find_known_cartridge(
       {state.prg_size, state.prg_crc.value()}, {state.chr_size, state.chr_crc.value()});
   if (!state.map_no_from_list) {
-    if (known && known->map_no && *known->map_no != state.map_no) {
-      messages::advise(messages::advice_listed_otherwise,
-                       {known->title, known->board, std::to_string(*known->map_no)});
+    if (known) {
+      advise_on_listed_number(*known, state.map_no);
     }
     return true;
   }
   if (!known) {
     messages::print(messages::auto_not_known);
+    return false;
+  }
+  if (!known->boards.empty()) {
+    messages::print(messages::auto_boards_disagree, {known->title, board_choices(*known)});
     return false;
   }
   if (!known->map_no) {

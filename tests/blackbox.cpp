@@ -128,9 +128,14 @@ int open_any_length(const std::string& top, std::string_view name, int flags) {
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 // Standard input is an empty pipe: the converter reads none.
+// Standard error goes to `err_pipe_fd` when it is not negative, else to the
+// file `err_path`.
 [[noreturn]] void start_child(const std::string& work, const std::string& err_path, int in_fd,
-                              int out_fd, const run_options& options, char* const* argv) {
-  const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                              int out_fd, int err_pipe_fd, const run_options& options,
+                              char* const* argv) {
+  const int err_fd = err_pipe_fd >= 0
+                         ? err_pipe_fd
+                         : open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (err_fd < 0 || dup2(in_fd, STDIN_FILENO) < 0 || dup2(out_fd, STDOUT_FILENO) < 0 ||
       dup2(err_fd, STDERR_FILENO) < 0 || chdir(work.c_str()) != 0) {
     _exit(127);
@@ -255,13 +260,24 @@ blackbox::started blackbox::start(const std::vector<std::string>& args,
   }
   int in_fds[2] = {-1, -1};
   EXPECT_EQ(pipe2(in_fds, O_CLOEXEC), 0);
+  int err_fds[2] = {-1, -1};
+  if (options.stderr_reader_gone) {
+    EXPECT_EQ(pipe2(err_fds, O_CLOEXEC), 0);
+    close(err_fds[0]);
+    // No earlier run's error stream is read as this one's.
+    std::error_code ignored;
+    fs::remove(root_ + "/stderr", ignored);
+  }
   const pid_t child = fork();
   if (child == 0) {
-    start_child(work_, root_ + "/stderr", in_fds[0], out_fd, options, argv.data());
+    start_child(work_, root_ + "/stderr", in_fds[0], out_fd, err_fds[1], options, argv.data());
   }
   close(in_fds[0]);
   close(in_fds[1]);
   close(out_fd);
+  if (err_fds[1] >= 0) {
+    close(err_fds[1]);
+  }
   if (options.stdout_reader_gone) {
     close(pipe_fds[0]);
     return {child, -1};
@@ -528,12 +544,20 @@ std::string auto_no_number(std::string_view title, std::string_view board) {
   return text("map-no:auto " + std::string(title) + " (board " + std::string(board) +
               ") has no mapper number in the list \n");
 }
+std::string auto_boards_disagree(std::string_view title, std::string_view choices) {
+  return text("map-no:auto " + std::string(title) + ": the list gives this data " +
+              std::string(choices) + " \n");
+}
 std::string auto_disk_set() {
   return text("map-no:auto not for a disk set \n\n <BR> \n\n");
 }
 std::string advice_listed_otherwise(std::string_view title, std::string_view board, int map_no) {
   return text("trellim: the list of known cartridges has this set as " + std::string(title) +
               ", board " + std::string(board) + ", map-no " + std::to_string(map_no) + "\n");
+}
+std::string advice_listed_boards(std::string_view title, std::string_view choices) {
+  return text("trellim: the list of known cartridges gives this set, " + std::string(title) +
+              ", " + std::string(choices) + "\n");
 }
 std::string advice_units(std::string_view name, long long size, int unit_kib) {
   return text("trellim: " + std::string(name) + " holds " + std::to_string(size) +

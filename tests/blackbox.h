@@ -53,6 +53,9 @@ struct run_options {
   // as some callers leave it.
   bool stdout_reader_gone = false;
   bool ignore_sigpipe = false;
+  // Standard error is a pipe whose reader is gone before the converter
+  // starts; the run's `err` is then empty.
+  bool stderr_reader_gone = false;
   // When not empty, the converter runs under strace, which writes the
   // system calls named in `trace_calls`, with the files behind each
   // descriptor, into this file.
@@ -150,9 +153,11 @@ std::string read_error();
 std::string known_line(std::string_view title, std::string_view board, int map_no);
 std::string auto_not_known();
 std::string auto_no_number(std::string_view title, std::string_view board);
+std::string auto_boards_disagree(std::string_view title, std::string_view choices);
 std::string auto_disk_set();
 // Advice on standard error.
 std::string advice_listed_otherwise(std::string_view title, std::string_view board, int map_no);
+std::string advice_listed_boards(std::string_view title, std::string_view choices);
 std::string advice_units(std::string_view name, long long size, int unit_kib);
 
 // Data: `size` bytes of a pattern that differs with `seed`, so that a block

@@ -1,6 +1,7 @@
-// The fixture that the black-box tests of a cartridge conversion share: a
-// set "game" of made-up data, the image a complete run of it makes, and the
-// sizes the tests count in.
+// What the black-box tests of a cartridge conversion share: the fixture with
+// a set "game" of made-up data and the image a complete run of it makes,
+// cartridges picked from the list of known cartridges, and the sizes the
+// tests count in.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "blackbox.h"
+#include "known_cartridges.h"
 
 namespace trellim::testing {
 
@@ -18,6 +20,34 @@ using names = std::vector<std::string>;
 
 inline constexpr std::size_t kib = 1024;
 inline constexpr std::size_t mib = 1024 * kib;
+
+// Cartridges picked from the list of known cartridges, with the data that
+// has their checksums; the data itself is made up.
+struct listed_set {
+  known_cartridge cartridge;
+  std::string prg;
+  std::string chr;  // empty for a board with character RAM
+};
+
+// The first cartridge of the list with sizes the header can count in whole
+// units that `wanted` accepts.
+template <typename wanted_t>
+listed_set pick_listed(wanted_t wanted) {
+  for (std::size_t i = 0; i < known_list::count; ++i) {
+    const data_key prg = known_prg(i);
+    const data_key chr = known_chr(i);
+    const known_cartridge cartridge = describe(i);
+    if (prg.size % 16384 == 0 && prg.size < 4 * static_cast<std::int64_t>(mib) &&
+        chr.size % 8192 == 0 && chr.size < 2 * static_cast<std::int64_t>(mib) &&
+        wanted(cartridge, chr.size)) {
+      return {cartridge, data_with_crc(static_cast<std::size_t>(prg.size), 1, prg.crc),
+              chr.size == 0 ? std::string()
+                            : data_with_crc(static_cast<std::size_t>(chr.size), 2, chr.crc)};
+    }
+  }
+  ADD_FAILURE() << "no such cartridge in the list";
+  return {};
+}
 
 class conversion : public blackbox {
  protected:

@@ -3,6 +3,7 @@
 // when the list knows the set under another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,34 +14,6 @@
 
 namespace trellim::testing {
 namespace {
-
-// Cartridges picked from the list of known cartridges, with the data that
-// has their checksums; the data itself is made up.
-struct listed_set {
-  known_cartridge cartridge;
-  std::string prg;
-  std::string chr;  // empty for a board with character RAM
-};
-
-// The first cartridge of the list with sizes the header can count in whole
-// units that `wanted` accepts.
-template <typename wanted_t>
-listed_set pick_listed(wanted_t wanted) {
-  for (std::size_t i = 0; i < known_list::count; ++i) {
-    const data_key prg = known_prg(i);
-    const data_key chr = known_chr(i);
-    const known_cartridge cartridge = describe(i);
-    if (prg.size % 16384 == 0 && prg.size < 4 * static_cast<std::int64_t>(mib) &&
-        chr.size % 8192 == 0 && chr.size < 2 * static_cast<std::int64_t>(mib) &&
-        wanted(cartridge, chr.size)) {
-      return {cartridge, data_with_crc(static_cast<std::size_t>(prg.size), 1, prg.crc),
-              chr.size == 0 ? std::string()
-                            : data_with_crc(static_cast<std::size_t>(chr.size), 2, chr.crc)};
-    }
-  }
-  ADD_FAILURE() << "no such cartridge in the list";
-  return {};
-}
 
 TEST_F(conversion, auto_takes_the_mapper_number_from_the_list_of_known_cartridges) {
   struct row {
@@ -88,8 +61,11 @@ TEST_F(conversion, auto_takes_the_mapper_number_from_the_list_of_known_cartridge
 // Nothing is guessed: a set the list does not know, or knows without a
 // number, and a disk set make no image.
 TEST_F(conversion, auto_refuses_what_the_list_cannot_number) {
-  const listed_set no_number =
-      pick_listed([](const known_cartridge& c, std::int64_t chr) { return !c.map_no && chr > 0; });
+  const listed_set no_number = pick_listed([](const known_cartridge& c, std::int64_t chr) {
+    return !c.map_no && c.boards.empty() && chr > 0;
+  });
+  const listed_set disagreeing =
+      pick_listed([](const known_cartridge& c, std::int64_t) { return !c.boards.empty(); });
   struct row {
     const char* what;
     std::string prm;
@@ -105,6 +81,13 @@ TEST_F(conversion, auto_refuses_what_the_list_cannot_number) {
        report("game.prg", static_cast<long long>(no_number.prg.size())) +
            report("game.chr", static_cast<long long>(no_number.chr.size())) +
            auto_no_number(no_number.cartridge.title, no_number.cartridge.board) +
+           not_created("game.NES")},
+      // Boards with different numbers for the same data: both are named.
+      {"in the list on boards that disagree", "H", disagreeing.prg, disagreeing.chr,
+       report("game.prg", static_cast<long long>(disagreeing.prg.size())) +
+           report("game.chr", static_cast<long long>(disagreeing.chr.size())) +
+           auto_boards_disagree(disagreeing.cartridge.title,
+                                board_choices(disagreeing.cartridge)) +
            not_created("game.NES")},
       // Refused as soon as the parameter line says so, before any disk file.
       {"a disk set", "HD", "", "", auto_disk_set()},
@@ -138,6 +121,14 @@ TEST_F(conversion, a_given_number_gets_advice_on_standard_error_only) {
       [](const known_cartridge& c, std::int64_t chr) { return c.map_no > 0 && chr > 0; });
   const int listed_no = *listed.cartridge.map_no;
   const int other_no = (listed_no + 1) % 256;
+  const listed_set disagreeing =
+      pick_listed([](const known_cartridge& c, std::int64_t) { return !c.boards.empty(); });
+  const int one_of_them = *disagreeing.cartridge.boards.front().map_no;
+  int neither = 0;
+  while (std::any_of(disagreeing.cartridge.boards.begin(), disagreeing.cartridge.boards.end(),
+                     [neither](const listed_board& b) { return b.map_no == neither; })) {
+    ++neither;
+  }
   struct row {
     const char* what;
     std::string prg;
@@ -150,6 +141,10 @@ TEST_F(conversion, a_given_number_gets_advice_on_standard_error_only) {
       {"the list knows another number", listed.prg, listed.chr, other_no,
        advice_listed_otherwise(listed.cartridge.title, listed.cartridge.board, listed_no)},
       {"the list does not know the set", data(32 * kib, 1), data(8 * kib, 2), 4, ""},
+      {"boards that disagree, one of them given", disagreeing.prg, disagreeing.chr, one_of_them,
+       ""},
+      {"boards that disagree, neither given", disagreeing.prg, disagreeing.chr, neither,
+       advice_listed_boards(disagreeing.cartridge.title, board_choices(disagreeing.cartridge))},
       {"sizes that are not whole units", data(40000, 1), data(12000, 2), 4,
        advice_units("game.prg", 40000, 16) + advice_units("game.chr", 12000, 8)},
   };

@@ -1,8 +1,10 @@
 // Black-box tests of the standard streams: a reader of the report that is
-// gone, streams closed at the start and messages that cannot be delivered.
+// gone, streams closed at the start, messages that cannot be delivered and
+// advice that cannot be.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,56 @@ TEST_F(conversion, messages_that_cannot_be_delivered_fail_the_run) {
   options.stdout_path = "/dev/null";
   EXPECT_EQ(run({"game", "0"}, options).status, 0);
   EXPECT_TRUE(read_file("game.NES") == game_nes(0, 100, 50));
+}
+
+// Advice never changes the outcome. With standard error a pipe whose reader
+// is gone, every write of advice fails (and raises SIGPIPE, unless the caller
+// ignores it), and the run still ends as it would without advice: the same
+// report, the same image, status 0. The list's advice comes after the copy,
+// the size advice before the output is made, so both moments are tried.
+TEST_F(conversion, advice_that_cannot_be_delivered_changes_nothing) {
+  const listed_set listed = pick_listed(
+      [](const known_cartridge& c, std::int64_t chr) { return c.map_no > 0 && chr > 0; });
+  const int other_no = (*listed.cartridge.map_no + 1) % 256;
+  struct row {
+    const char* what;
+    std::string prg;
+    std::string chr;
+    int map_no;
+    bool ignore_sigpipe;
+  };
+  const std::vector<row> rows = {
+      {"the list knows another number", listed.prg, listed.chr, other_no, false},
+      {"program data not in whole units", data(40000, 1), data(8 * kib, 2), 4, false},
+      {"character data not in whole units", data(32 * kib, 1), data(12000, 2), 4, false},
+      {"all three, SIGPIPE ignored by the caller", listed.prg + "x", listed.chr + "y", 4, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (windows() && !r.ignore_sigpipe) {
+      // Windows has no SIGPIPE; the ignored row tries the failed write.
+      continue;
+    }
+    clear_folder();
+    write_file("game.prm", "H");
+    write_file("game.prg", r.prg);
+    write_file("game.chr", r.chr);
+    run_options options;
+    options.stderr_reader_gone = true;
+    options.ignore_sigpipe = r.ignore_sigpipe;
+    const run_result result = run({"game", std::to_string(r.map_no)}, options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, banner() + report("game.prg", static_cast<long long>(r.prg.size())) +
+                              report("game.chr", static_cast<long long>(r.chr.size())) +
+                              created("game.NES"));
+    const auto byte = [](std::size_t value) { return static_cast<std::uint8_t>(value); };
+    EXPECT_TRUE(read_file("game.NES") ==
+                header(byte(r.prg.size() / 16384), byte(r.chr.size() / 8192),
+                       byte(0x01 | ((r.map_no & 0x0F) << 4)), byte(r.map_no & 0xF0)) +
+                    r.prg + r.chr);
+    EXPECT_EQ(folder_contents(), (names{"game.NES", "game.chr", "game.prg", "game.prm"}));
+  }
 }
 
 }  // namespace

@@ -17,11 +17,21 @@ The iNES mapper number comes from the board: MAME's slot name, and where
 that does not decide it the pcb or the wiring features, through BOARDS below.
 An entry whose board is not there, or whose number would not fit a header
 byte, gets no number: nothing is guessed. Entries with the same key become
-one row; when they disagree on the number, the row has none.
+one row; when they disagree on the number, the row has none, and every
+board with its number is kept beside it, so that the program can say so.
+
+The input is not trusted: every value read is checked against what the
+table can hold (sizes, CRC-32s, offsets, text), and anything else is refused
+with one line that names the entry and the field, and exit status 1. The
+table is written to a temporary file beside the output and takes the
+output's name only once it is whole, so a failure leaves the earlier output
+as it was.
 """
 
 import os
+import re
 import sys
+import tempfile
 import xml.etree.ElementTree as ElementTree
 
 SOURCE = "/usr/share/games/mame/hash/nes.xml"
@@ -278,30 +288,85 @@ def crc32_combine(crc1, crc2, length2):
     return crc1 ^ crc2
 
 
-def size_value(text):
-    """A size as the list writes it: decimal, or hexadecimal after "0x"."""
-    return int(text, 16) if text.lower().startswith("0x") else int(text, 10)
+class Refused(Exception):
+    """A value of the input that the table cannot hold, or that is missing."""
 
 
-def area_key(part, name):
+MAX_SIZE = 0xFFFFFFFF  # sizes are held in 32 bits
+HEX = re.compile(r"[0-9A-Fa-f]{1,8}")
+DECIMAL = re.compile(r"[0-9]{1,10}")
+# Characters that would let a title drive a terminal or reorder what is
+# printed around it: C0 and C1 controls, DEL, and the bidirectional and
+# line-breaking format characters.
+CONTROLS = re.compile("[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f"
+                      "\u2028-\u202e\u2066-\u2069]")
+
+
+def size_value(text, where):
+    """A size as the list writes it, decimal or hexadecimal after "0x", from
+    1 to MAX_SIZE."""
+    if text is None:
+        raise Refused(f"{where}: no size")
+    hexadecimal = text.lower().startswith("0x")
+    digits = text[2:] if hexadecimal else text
+    if (HEX if hexadecimal else DECIMAL).fullmatch(digits):
+        value = int(digits, 16 if hexadecimal else 10)
+        if 0 < value <= MAX_SIZE:
+            return value
+    raise Refused(f"{where}: size {text!r} is not a whole number from 1 to {MAX_SIZE}")
+
+
+def crc_value(text, where):
+    """A CRC-32 as the list writes it: one to eight hexadecimal digits."""
+    if not HEX.fullmatch(text):
+        raise Refused(f"{where}: crc {text!r} is not a CRC-32 (one to eight hexadecimal digits)")
+    return int(text, 16)
+
+
+def offset_value(text, where):
+    """An offset as the list writes it: hexadecimal, with or without "0x"."""
+    digits = text[2:] if text.lower().startswith("0x") else text
+    if not HEX.fullmatch(digits):
+        raise Refused(f"{where}: offset {text!r} is not a hexadecimal number of 32 bits")
+    return int(digits, 16)
+
+
+def text_value(text, where, field):
+    """A title or a board name: present, not empty, shorter than 400 bytes
+    (see write_strings), and free of control characters."""
+    if text is None or not text.strip():
+        raise Refused(f"{where}: no {field}")
+    if CONTROLS.search(text):
+        raise Refused(f"{where}: {field} {text!r} holds a control character")
+    if len(text.encode("utf-8")) >= 400:
+        raise Refused(f"{where}: {field} is 400 bytes or longer")
+    return text
+
+
+def area_key(part, name, where):
     """(size, CRC-32) of the data chips of the dataarea `name`, laid end to
     end in the list's order; (0, 0) when there is none; None when a chip has
-    no CRC, or does not start where the one before it ends (offsets are
-    hexadecimal; a chip without one follows the one before)."""
+    no CRC (the list knows it was not dumped), or does not start where the
+    one before it ends (a chip without an offset follows the one before)."""
     size = 0
     crc = 0
+    chip = 0
     for area in part.findall("dataarea"):
         if area.get("name") != name:
             continue
         for rom in area.findall("rom"):
+            chip += 1
             if rom.get("loadflag") in ("reload", "fill"):
                 continue
+            at = f"{where}: dataarea {name}, rom {chip}"
+            length = size_value(rom.get("size"), at)
             offset = rom.get("offset")
-            if rom.get("crc") is None or (offset is not None and int(offset, 16) != size):
+            if rom.get("crc") is None or (offset is not None and offset_value(offset, at) != size):
                 return None
-            length = size_value(rom.get("size"))
-            crc = crc32_combine(crc, int(rom.get("crc"), 16), length)
+            crc = crc32_combine(crc, crc_value(rom.get("crc"), at), length)
             size += length
+            if size > MAX_SIZE:
+                raise Refused(f"{at}: the {name} data comes to more than {MAX_SIZE} bytes")
     return size, crc
 
 
@@ -317,19 +382,29 @@ def read_entries(path):
     list's order, and the number of those left out."""
     entries = []
     left_out = 0
-    for software in ElementTree.parse(path).getroot().findall("software"):
+    try:
+        root = ElementTree.parse(path).getroot()
+    except (OSError, ElementTree.ParseError) as error:
+        raise Refused(f"cannot be read as XML ({error})") from None
+    for position, software in enumerate(root.findall("software"), 1):
+        where = f"software {software.get('name') or position}"
         part = software.find("part")
+        if part is None:
+            raise Refused(f"{where}: no part")
         features = {feature.get("name"): feature.get("value")
                     for feature in part.findall("feature")}
-        prg = area_key(part, "prg")
-        chr_ = area_key(part, "chr")
+        if features.get("slot") is None:
+            raise Refused(f"{where}: no slot feature")
+        prg = area_key(part, "prg", where)
+        chr_ = area_key(part, "chr", where)
         if prg is None or chr_ is None or prg[0] == 0:
             left_out += 1
             continue
         entries.append({
             "key": (prg[1], chr_[1], prg[0], chr_[0]),
-            "title": software.find("description").text,
-            "board": features.get("pcb") or features.get("slot"),
+            "title": text_value(software.findtext("description"), where, "description"),
+            "board": text_value(features.get("pcb") or features.get("slot"), where,
+                                "pcb" if features.get("pcb") else "slot"),
             "map_no": mapper_number(features),
             "clone": software.get("cloneof") is not None,
         })
@@ -338,18 +413,24 @@ def read_entries(path):
 
 def merge(entries):
     """One row per key: the first original (else the first clone) names it,
-    and its number stands only when every entry of the key agrees."""
+    and its number stands only when every entry of the key agrees. Where
+    they disagree, the row keeps every board with its number, in the list's
+    order, as "boards"."""
     rows = {}
     for entry in entries:
         row = rows.get(entry["key"])
         if row is None:
-            rows[entry["key"]] = dict(entry, numbers={entry["map_no"]})
+            rows[entry["key"]] = dict(entry, boards=[(entry["board"], entry["map_no"])])
             continue
-        row["numbers"].add(entry["map_no"])
+        if (entry["board"], entry["map_no"]) not in row["boards"]:
+            row["boards"].append((entry["board"], entry["map_no"]))
         if row["clone"] and not entry["clone"]:
             row.update(title=entry["title"], board=entry["board"], clone=False)
     for row in rows.values():
-        row["map_no"] = row["numbers"].pop() if len(row["numbers"]) == 1 else None
+        numbers = {number for _, number in row["boards"]}
+        row["map_no"] = numbers.pop() if len(numbers) == 1 else None
+        if len(numbers) <= 1:
+            row["boards"] = []
     return [rows[key] for key in sorted(rows)]
 
 
@@ -379,7 +460,7 @@ def write_strings(out, name, strings):
     No string is longer than 400 bytes, so a group of STRING_STEP fits in
     what a block has left."""
     if any(len(value.encode("utf-8")) >= 400 for value in strings):
-        raise SystemExit("a string of 400 bytes or more")
+        raise Refused("a string of 400 bytes or more")
     out.write("namespace {\n\n")
     starts = []
     block = []
@@ -417,12 +498,17 @@ def write_table(rows, source, entry_count, left_out, out):
     the two sizes through a small table of the pairs that occur."""
     numbered = sum(1 for row in rows if row["map_no"] is not None)
     rows = sorted(rows, key=lambda row: (row["title"], row["key"]))
-    boards = sorted({row["board"] for row in rows})
+    boards = sorted({row["board"] for row in rows} |
+                    {board for row in rows for board, _ in row["boards"]})
     board_index = {value: position for position, value in enumerate(boards)}
     pairs = sorted({(row["key"][2], row["key"][3]) for row in rows})
     pair_index = {pair: position for position, pair in enumerate(pairs)}
     if len(pairs) > 256:
-        raise SystemExit("more pairs of sizes than one byte counts")
+        raise Refused(f"{len(pairs)} pairs of sizes, more than the 256 that one byte counts")
+    if len(rows) > 32767 or len(boards) > 32767:
+        raise Refused("more entries or boards than the table counts (32,767)")
+    alternatives = [(index, board_index[board], -1 if number is None else number)
+                    for index, row in enumerate(rows) for board, number in row["boards"]]
     origin = (
         "// Generated by tools/make_known_cartridges.py from the cartridge list of\n"
         "// Debian's mame-data, /usr/share/games/mame/hash/nes.xml (licence CC0-1.0).\n"
@@ -456,18 +542,51 @@ def write_table(rows, source, entry_count, left_out, out):
                  "board", [str(board_index[row["board"]]) for row in rows], 12)
     write_column(out, "The iNES mapper number, -1 for none.", "std::int16_t", "map_no",
                  [str(-1 if row["map_no"] is None else row["map_no"]) for row in rows], 16)
+    out.write(f"const std::size_t alternative_count = {len(alternatives)};\n\n")
+    write_column(out, "Entries whose data the list gives boards with different numbers: the "
+                 "entry,\n// each board and its number (-1 for none); then an end of -1s.",
+                 "std::int16_t", "alternatives",
+                 [f"{{{entry}, {board}, {number}}}" for entry, board, number in alternatives] +
+                 ["{-1, -1, -1}"], 4, shape="[][3]")
     out.write(
         "}  // namespace trellim::known_list\n"
         "// clang-format on\n")
 
 
+def write_whole(output, write):
+    """Calls write(out) on a temporary file beside `output` and gives it the
+    output's name only once all of it is written and flushed; on any
+    failure the temporary file goes and `output` stays as it was."""
+    folder = os.path.dirname(os.path.abspath(output))
+    handle, temporary = tempfile.mkstemp(prefix=".make_known_cartridges-", suffix=".tmp",
+                                         dir=folder)
+    try:
+        with os.fdopen(handle, "w", encoding="utf-8", newline="\n") as out:
+            write(out)
+            out.flush()
+            os.fsync(out.fileno())
+        # The permissions any new file would get; mkstemp's are the owner's only.
+        mask = os.umask(0)
+        os.umask(mask)
+        os.chmod(temporary, 0o666 & ~mask)
+        os.replace(temporary, output)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+
+
 def main():
     source = sys.argv[1] if len(sys.argv) > 1 else SOURCE
     output = sys.argv[2] if len(sys.argv) > 2 else OUTPUT
-    entries, left_out = read_entries(source)
-    rows = merge(entries)
-    with open(output, "w", encoding="utf-8", newline="\n") as out:
-        write_table(rows, source, len(entries) + left_out, left_out, out)
+    try:
+        entries, left_out = read_entries(source)
+        rows = merge(entries)
+        write_whole(output, lambda out: write_table(rows, source, len(entries) + left_out,
+                                                    left_out, out))
+    except Refused as refusal:
+        sys.exit(f"make_known_cartridges.py: {source}: {refusal}")
+    except OSError as error:
+        sys.exit(f"make_known_cartridges.py: {output}: {error.strerror or error}")
 
 
 if __name__ == "__main__":

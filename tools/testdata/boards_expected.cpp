@@ -2,7 +2,7 @@
 // in the format of the cartridge list of Debian's mame-data.
 // Do not edit by hand: run the script again.
 // clang-format off
-// 25 cartridges in the list, 3 without data to key them by;
+// 26 cartridges in the list, 3 without data to key them by;
 // 20 entries after merging equal data, 17 with a mapper number.
 #include "known_cartridges.h"
 
@@ -56,6 +56,8 @@ const char boards0[] =
     "nrom\0"
     "smd133\0"
     "sxrom\0"
+    "txrom\0"
+    "unknown_board\0"
     "vrc2\0"
     "vrc4\0"
     "x1_005\0"
@@ -98,13 +100,21 @@ const std::uint8_t sizes[] = {
 // Each entry's board: its index among the board names.
 const std::uint16_t board[] = {
     7, 7, 9, 4, 6, 10, 3, 0, 1, 2, 5, 8,
-    11, 11, 11, 12, 12, 12, 12, 13,
+    13, 13, 13, 14, 14, 14, 14, 15,
 };
 
 // The iNES mapper number, -1 for none.
 const std::int16_t map_no[] = {
     70, 152, -1, 2, 185, -1, 3, 206, 88, 154, 7, 0, 22, 23, 25, -1,
     21, 25, 23, 207,
+};
+
+const std::size_t alternative_count = 3;
+
+// Entries whose data the list gives boards with different numbers: the entry,
+// each board and its number (-1 for none); then an end of -1s.
+const std::int16_t alternatives[][3] = {
+    {5, 10, 1}, {5, 11, 4}, {5, 12, -1}, {-1, -1, -1},
 };
 
 }  // namespace trellim::known_list
