@@ -1,10 +1,12 @@
 # Runs the list generator on inputs that it must refuse: every file in
-# REFUSED, whose first line says the refusal ("<!-- refused: TEXT -->"), and
-# a list with more pairs of sizes than the table can index, made here. Each
-# must end with status 1 and exactly one line on standard error,
-# "make_known_cartridges.py: INPUT: TEXT", and leave the earlier output as
-# it was, with nothing beside it.
-#   cmake -DPYTHON=... -DSOURCE=... -DREFUSED=... -DSCRATCH=... -P generator_refuses.cmake
+# TESTDATA/refused, whose first line says the refusal ("<!-- refused: TEXT
+# -->"), a cartridge list (.xml, given with TESTDATA/dumps.hsi) or a list of
+# dumps (.hsi, given with TESTDATA/boards.xml); and a list with more pairs of
+# sizes than the table can index, made here. Each must end with status 1 and
+# exactly one line on standard error, "make_known_cartridges.py: INPUT:
+# TEXT", and leave the earlier outputs as they were, with nothing beside
+# them.
+#   cmake -DPYTHON=... -DSOURCE=... -DTESTDATA=... -DSCRATCH=... -P generator_refuses.cmake
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/out)
 
@@ -22,15 +24,22 @@ file(WRITE ${pairs_input}
   "<!-- refused: 257 pairs of sizes, more than the 256 that one byte counts -->\n"
   "<softwarelist name=\"nes\">\n${entries}</softwarelist>\n")
 
-file(GLOB inputs ${REFUSED}/*.xml)
+file(GLOB inputs ${TESTDATA}/refused/*.xml ${TESTDATA}/refused/*.hsi)
 list(APPEND inputs ${pairs_input})
-set(output ${SCRATCH}/out/known_cartridges_list.cpp)
+set(outputs ${SCRATCH}/out/known_cartridges_list.cpp ${SCRATCH}/out/known_dumps_list.cpp)
 foreach(input IN LISTS inputs)
   file(STRINGS ${input} first_line LIMIT_COUNT 1)
   string(REGEX REPLACE "^<!-- refused: (.*) -->$" "\\1" expected "${first_line}")
-  file(WRITE ${output} "earlier output\n")
+  if(input MATCHES "[.]hsi$")
+    set(lists ${TESTDATA}/boards.xml ${input})
+  else()
+    set(lists ${input} ${TESTDATA}/dumps.hsi)
+  endif()
+  foreach(output IN LISTS outputs)
+    file(WRITE ${output} "earlier output\n")
+  endforeach()
   execute_process(
-    COMMAND ${PYTHON} ${SOURCE}/tools/make_known_cartridges.py ${input} ${output}
+    COMMAND ${PYTHON} ${SOURCE}/tools/make_known_cartridges.py ${lists} ${outputs}
     RESULT_VARIABLE status ERROR_VARIABLE error OUTPUT_VARIABLE out)
   if(NOT status EQUAL 1)
     message(FATAL_ERROR "${input}: the generator's status was ${status}, not 1")
@@ -39,9 +48,14 @@ foreach(input IN LISTS inputs)
     message(FATAL_ERROR "${input}: the generator said\n${error}instead of\n"
                         "make_known_cartridges.py: ${input}: ${expected}")
   endif()
-  file(READ ${output} after)
+  foreach(output IN LISTS outputs)
+    file(READ ${output} after)
+    if(NOT after STREQUAL "earlier output\n")
+      message(FATAL_ERROR "${input}: ${output} did not stay as it was")
+    endif()
+  endforeach()
   file(GLOB beside ${SCRATCH}/out/* ${SCRATCH}/out/.*)
-  if(NOT after STREQUAL "earlier output\n" OR NOT beside STREQUAL output)
-    message(FATAL_ERROR "${input}: the earlier output did not stay as it was, alone: ${beside}")
+  if(NOT beside STREQUAL outputs)
+    message(FATAL_ERROR "${input}: the earlier outputs are not alone: ${beside}")
   endif()
 endforeach()

@@ -25,6 +25,7 @@ if(TRELLIM_UNIT_TESTS)
     src/crc32_test.cpp
     src/file_set_test.cpp
     src/known_cartridges_test.cpp
+    src/known_dumps_test.cpp
     src/nes_header_test.cpp
     src/output_file_test.cpp
     src/transfer_test.cpp)
@@ -60,41 +61,48 @@ target_compile_definitions(trellim_blackbox_tests PRIVATE
   "TRELLIM_WINDOWS=$<BOOL:${TRELLIM_TEST_WINDOWS}>"
   "TRELLIM_VERSION=\"${PROJECT_VERSION}\"")
 set(blackbox_properties LABELS blackbox)
-# Under Wine, a converter that starts just as the previous one's wine server
-# shuts down (by default it ends the moment its last program does) now and
-# then fails before it runs, with no output and status 1: two suites in
-# forty, with two jobs. A server kept for a minute after its last program,
-# started before the tests, takes that race away (none in forty). If a
-# server is running already, it is kept as it is.
+# Under Wine, a converter that starts just as the Wine server shuts down
+# (by default it ends three seconds after its last program) now and then
+# fails before it runs, with no output and status 1. So the suite runs with
+# a server of its own, started before the tests and kept for a minute after
+# its last program. A server that was running already cannot be told to
+# stay: it is ended first (and with it any Wine program of the same prefix;
+# set WINEPREFIX to another prefix to keep those), and waited for, so that
+# the new one is the only one. The last test ends the suite's server.
 if(TRELLIM_TEST_WINDOWS)
   find_program(WINESERVER wineserver REQUIRED)
   # Its output goes nowhere: the server outlives the test, and would keep the
   # test's output open.
   add_test(NAME wine_server_kept
-           COMMAND sh -c "\"${WINESERVER}\" -p60 </dev/null >/dev/null 2>&1 || true")
+           COMMAND sh -c "\"$0\" -k; \"$0\" -w; \"$0\" -p60 </dev/null >/dev/null 2>&1"
+                   ${WINESERVER})
+  add_test(NAME wine_server_ended COMMAND sh -c "\"$0\" -k; \"$0\" -w; true" ${WINESERVER})
   set_tests_properties(wine_server_kept PROPERTIES FIXTURES_SETUP wine_server LABELS blackbox)
+  set_tests_properties(wine_server_ended PROPERTIES FIXTURES_CLEANUP wine_server LABELS blackbox)
   list(APPEND blackbox_properties FIXTURES_REQUIRED wine_server)
 endif()
 gtest_discover_tests(trellim_blackbox_tests PROPERTIES ${blackbox_properties})
 
-# The generator of the list of known cartridges, on made-up cartridges that
-# try each of its rules (the board decisions, the keys, the merging); the
-# expected rows were checked one by one against the rules.
+# The generator of the lists of known cartridges and dumps, on made-up
+# cartridges and dumps that try each of its rules (the board decisions, the
+# keys, the merging, the ties between the lists); the expected rows were
+# checked one by one against the rules.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_FOUND AND TRELLIM_UNIT_TESTS)
+  set(testdata ${PROJECT_SOURCE_DIR}/tools/testdata)
   add_test(NAME known_cartridges_generator
     COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
-            -DINPUT=${PROJECT_SOURCE_DIR}/tools/testdata/boards.xml
-            -DEXPECTED=${PROJECT_SOURCE_DIR}/tools/testdata/boards_expected.cpp
-            -DSCRATCH=${PROJECT_BINARY_DIR}/boards_generated.cpp
+            -DXML=${testdata}/boards.xml -DHSI=${testdata}/dumps.hsi
+            -DEXPECTED_CARTRIDGES=${testdata}/boards_expected.cpp
+            -DEXPECTED_DUMPS=${testdata}/dumps_expected.cpp
+            -DSCRATCH=${PROJECT_BINARY_DIR}/generated
             -P ${PROJECT_SOURCE_DIR}/cmake/generated_matches.cmake)
   set_tests_properties(known_cartridges_generator PROPERTIES LABELS unit)
   # Inputs it must refuse, each with one line that names the entry and the
-  # field, and the earlier output kept.
+  # field, and the earlier outputs kept.
   add_test(NAME known_cartridges_generator_refusals
     COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
-            -DREFUSED=${PROJECT_SOURCE_DIR}/tools/testdata/refused
-            -DSCRATCH=${PROJECT_BINARY_DIR}/generator_refusals
+            -DTESTDATA=${testdata} -DSCRATCH=${PROJECT_BINARY_DIR}/generator_refusals
             -P ${PROJECT_SOURCE_DIR}/cmake/generator_refuses.cmake)
   set_tests_properties(known_cartridges_generator_refusals PROPERTIES LABELS unit)
 endif()

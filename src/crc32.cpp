@@ -45,7 +45,50 @@ std::uint32_t little_endian(const unsigned char* bytes) {
          static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
+// Polynomials over GF(2) below are held as the CRC holds them: bit 31 is
+// x^0, bit 0 is x^31.
+constexpr std::uint32_t x_to_the_0 = 0x80000000U;
+constexpr std::uint32_t polynomial = 0xEDB88320U;
+
+// a(x) b(x) modulo the CRC's polynomial.
+constexpr std::uint32_t multiply(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t product = 0;
+  for (std::uint32_t bit = x_to_the_0; bit != 0; bit >>= 1) {
+    if ((a & bit) != 0) {
+      product ^= b;
+    }
+    b = (b & 1U) != 0 ? (b >> 1) ^ polynomial : b >> 1;
+  }
+  return product;
+}
+
+// x^(2^k) modulo the polynomial, for k from 0 to 31. The order of x divides
+// 2^32 - 1, so x^(2^32) is x again and the table repeats from there (as
+// zlib's does).
+constexpr std::array<std::uint32_t, 32> powers_of_x = [] {
+  std::array<std::uint32_t, 32> powers{};
+  powers[0] = x_to_the_0 >> 1;  // x^1
+  for (std::size_t k = 1; k < powers.size(); ++k) {
+    powers[k] = multiply(powers[k - 1], powers[k - 1]);
+  }
+  return powers;
+}();
+
 }  // namespace
+
+std::uint32_t crc32_combine(std::uint32_t first, std::uint32_t second,
+                            std::uint64_t second_length) {
+  // The register after A, run on through B's length in zero bits, is A's
+  // part of the whole: multiplied by x^(8 n). The zeros' own part and B's
+  // are B's CRC, which is linear, so the two add up.
+  std::uint32_t shift = x_to_the_0;
+  for (std::size_t k = 3; second_length != 0; second_length >>= 1, ++k) {
+    if ((second_length & 1U) != 0) {
+      shift = multiply(powers_of_x[k % powers_of_x.size()], shift);
+    }
+  }
+  return multiply(shift, first) ^ second;
+}
 
 void crc32::update(const unsigned char* bytes, std::size_t count) {
   static const crc_tables made;

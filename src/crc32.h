@@ -21,4 +21,10 @@ class crc32 {
   std::uint32_t state_ = 0xFFFFFFFFU;
 };
 
+// The CRC-32 of bytes A followed by bytes B, from `first` (the CRC-32 of A),
+// `second` (that of B) and the length of B, without the bytes themselves:
+// about a hundred steps, whatever the length.
+[[nodiscard]] std::uint32_t crc32_combine(std::uint32_t first, std::uint32_t second,
+                                          std::uint64_t second_length);
+
 }  // namespace trellim

@@ -66,5 +66,28 @@ TEST(crc32, any_split_into_pieces_gives_the_same_value) {
   }
 }
 
+// The CRC of two pieces laid end to end, from theirs, as zlib's
+// crc32_combine gives it; lengths that cross the bits of a byte count and
+// empty pieces.
+TEST(crc32, combines_the_values_of_two_pieces) {
+  std::string bytes;
+  for (int i = 0; i < 70000; ++i) {
+    bytes += static_cast<char>((i * 131 + i / 7) & 0xFF);
+  }
+  EXPECT_EQ(crc32_combine(crc_of("abc"), crc_of("def"), 3), crc_of("abcdef"));
+  EXPECT_EQ(crc32_combine(crc_of("123"), crc_of("456789"), 6), 0xCBF43926U);
+  for (const std::size_t whole : {0UL, 1UL, 9UL, 255UL, 256UL, 4096UL, 65537UL, 70000UL}) {
+    for (const std::size_t cut : {0UL, 1UL, 8UL, 255UL, 32768UL}) {
+      if (cut > whole) {
+        continue;
+      }
+      const std::string a = bytes.substr(0, cut);
+      const std::string b = bytes.substr(cut, whole - cut);
+      EXPECT_EQ(crc32_combine(crc_of(a), crc_of(b), b.size()), crc_of(bytes.substr(0, whole)))
+          << whole << " cut at " << cut;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace trellim

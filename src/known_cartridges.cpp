@@ -7,16 +7,6 @@ namespace trellim {
 
 namespace {
 
-// String `index` of a list whose every string_step-th string starts at
-// `starts`.
-std::string_view nth_string(const char* const* starts, std::size_t index) {
-  const char* string = starts[index / known_list::string_step];
-  for (std::size_t skip = index % known_list::string_step; skip > 0; --skip) {
-    string += std::strlen(string) + 1;
-  }
-  return string;
-}
-
 // A number as the list holds it: -1 for none.
 std::optional<std::uint8_t> mapper_number(std::int16_t listed) {
   if (listed < 0) {
@@ -27,6 +17,14 @@ std::optional<std::uint8_t> mapper_number(std::int16_t listed) {
 
 }  // namespace
 
+std::string_view listed_string(const char* const* starts, std::size_t index) {
+  const char* string = starts[index / known_list::string_step];
+  for (std::size_t skip = index % known_list::string_step; skip > 0; --skip) {
+    string += std::strlen(string) + 1;
+  }
+  return string;
+}
+
 data_key known_prg(std::size_t index) {
   return {known_list::size_pairs[known_list::sizes[index]][0], known_list::prg_crc[index]};
 }
@@ -36,15 +34,15 @@ data_key known_chr(std::size_t index) {
 }
 
 known_cartridge describe(std::size_t index) {
-  known_cartridge cartridge{nth_string(known_list::titles_starts, index),
-                            nth_string(known_list::boards_starts, known_list::board[index]),
+  known_cartridge cartridge{listed_string(known_list::titles_starts, index),
+                            listed_string(known_list::boards_starts, known_list::board[index]),
                             mapper_number(known_list::map_no[index]),
                             {}};
   for (std::size_t row = 0; row < known_list::alternative_count; ++row) {
     const std::int16_t* alternative = known_list::alternatives[row];
     if (static_cast<std::size_t>(alternative[0]) == index) {
       cartridge.boards.push_back(
-          {nth_string(known_list::boards_starts, static_cast<std::size_t>(alternative[1])),
+          {listed_string(known_list::boards_starts, static_cast<std::size_t>(alternative[1])),
            mapper_number(alternative[2])});
     }
   }

@@ -64,6 +64,10 @@ struct known_cartridge {
   std::vector<listed_board> boards;
 };
 
+// String `index` of a generated list of strings whose every
+// known_list::string_step-th one starts at `starts`.
+[[nodiscard]] std::string_view listed_string(const char* const* starts, std::size_t index);
+
 // The data of entry `index` (below known_list::count).
 [[nodiscard]] data_key known_prg(std::size_t index);
 [[nodiscard]] data_key known_chr(std::size_t index);

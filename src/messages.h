@@ -56,6 +56,23 @@ inline constexpr std::string_view auto_no_number =
 // board_choices().
 inline constexpr std::string_view auto_boards_disagree =
     "map-no:auto %s: the list gives this data %s \n";
+// "auto": a dump that only the list of dumps knows, with its number, where
+// the number came from, and what the list's standing means for the image.
+inline constexpr std::string_view known_dump =
+    "dump : %s   map-no : %s   from : the list of dumps \n";
+inline constexpr std::string_view known_dump_from_board =
+    "dump : %s   map-no : %s   from : board %s of %s \n";
+inline constexpr std::string_view dump_standing = "standing : %s \n";
+inline constexpr std::string_view auto_dump_no_number =
+    "map-no:auto %s has no mapper number in the list of dumps \n";
+// "auto": data the header cannot count in whole units, said in the report
+// as the advice says it.
+inline constexpr std::string_view prg_units =
+    "size : %s holds %s bytes, not a whole number of 16 KiB units: the header counts %s, "
+    "so the image will not load as it stands \n";
+inline constexpr std::string_view chr_units =
+    "size : %s holds %s bytes, not a whole number of 8 KiB units: the header counts %s, "
+    "so the image will not load as it stands \n";
 inline constexpr std::string_view created = "\nFile : %s  Created  \n";
 inline constexpr std::string_view not_created = "\nFile : %s  not created  \n";
 
@@ -64,6 +81,12 @@ inline constexpr std::string_view advice_listed_otherwise =
     "trellim: the list of known cartridges has this set as %s, board %s, map-no %s\n";
 inline constexpr std::string_view advice_listed_boards =
     "trellim: the list of known cartridges gives this set, %s, %s\n";
+inline constexpr std::string_view advice_dump_otherwise =
+    "trellim: the list of dumps has this set as %s, map-no %s\n";
+inline constexpr std::string_view advice_dump_otherwise_from_board =
+    "trellim: the list of dumps has this set as %s, map-no %s, from board %s of %s\n";
+inline constexpr std::string_view advice_dump_standing =
+    "trellim: the list of dumps has this set as %s, %s\n";
 inline constexpr std::string_view advice_prg_units =
     "trellim: %s holds %s bytes, not a whole number of 16 KiB units: the header counts %s, "
     "so the image will not load as it stands\n";

@@ -13,6 +13,7 @@
 #include "disk_mode.h"
 #include "file_set.h"
 #include "known_cartridges.h"
+#include "known_dumps.h"
 #include "messages.h"
 #include "nes_header.h"
 #include "output_file.h"
@@ -84,6 +85,14 @@ void advise_on_units(std::string_view advice, const std::string& name, std::int6
                      std::int64_t unit) {
   if (size % unit != 0) {
     messages::advise(advice, {name, std::to_string(size), std::to_string(size / unit)});
+  }
+}
+
+// The same in the report.
+void report_units(std::string_view text, const std::string& name, std::int64_t size,
+                  std::int64_t unit) {
+  if (size % unit != 0) {
+    messages::print(text, {name, std::to_string(size), std::to_string(size / unit)});
   }
 }
 
@@ -199,42 +208,111 @@ void advise_on_listed_number(const known_cartridge& known, std::uint8_t map_no) 
   }
 }
 
-// Looks the cartridge set up in the list of known cartridges, once all its
-// data is copied. With "auto", the number the list gives goes into the
-// header, written again at the start of the output, and the cartridge is
-// named; a set the list does not know, or knows without a number, ends the
-// run: the function returns false after printing why. With a number, a list
-// that knows the set under another number is advice only.
-bool identify(run_state& state, std::FILE* output) {
-  const std::optional<known_cartridge> known = find_known_cartridge(
-      {state.prg_size, state.prg_crc.value()}, {state.chr_size, state.chr_crc.value()});
-  if (!state.map_no_from_list) {
-    if (known) {
-      advise_on_listed_number(*known, state.map_no);
+// Advice when the list of dumps knows the set under another number than
+// `map_no`, or calls it bad or overdumped.
+void advise_on_dump(const known_dump& dump, std::uint8_t map_no) {
+  if (dump.map_no && *dump.map_no != map_no) {
+    const std::string listed = std::to_string(*dump.map_no);
+    if (dump.origin) {
+      messages::advise(messages::advice_dump_otherwise_from_board,
+                       {dump.name, listed, dump.origin->board, dump.origin->title});
+    } else {
+      messages::advise(messages::advice_dump_otherwise, {dump.name, listed});
     }
-    return true;
   }
-  if (!known) {
-    messages::print(messages::auto_not_known);
-    return false;
+  const std::string standing = standing_text(dump);
+  if (!standing.empty()) {
+    messages::advise(messages::advice_dump_standing, {dump.name, standing});
   }
-  if (!known->boards.empty()) {
-    messages::print(messages::auto_boards_disagree, {known->title, board_choices(*known)});
-    return false;
-  }
-  if (!known->map_no) {
-    messages::print(messages::auto_no_number, {known->title, known->board});
-    return false;
-  }
-  state.nes_header.set_map_no(*known->map_no);
+}
+
+// Puts the number a list gives into the header and writes the header again
+// at the start of the output. Returns false after printing why it failed.
+bool take_listed_number(run_state& state, std::FILE* output, std::uint8_t map_no) {
+  state.nes_header.set_map_no(map_no);
   const ines_header::bytes_type& header = state.nes_header.bytes();
   if (std::fseek(output, 0, SEEK_SET) != 0 ||
       std::fwrite(header.data(), 1, header.size(), output) != header.size()) {
     messages::print(messages::write_error);
     return false;
   }
+  return true;
+}
+
+// "auto" with a cartridge of the cartridge list: its number, or why there is
+// none. Returns false after printing the message that ends the run.
+bool take_cartridge_number(run_state& state, std::FILE* output, const known_cartridge& known) {
+  if (!known.boards.empty()) {
+    messages::print(messages::auto_boards_disagree, {known.title, board_choices(known)});
+    return false;
+  }
+  if (!known.map_no) {
+    messages::print(messages::auto_no_number, {known.title, known.board});
+    return false;
+  }
+  if (!take_listed_number(state, output, *known.map_no)) {
+    return false;
+  }
   messages::print(messages::known_cartridge,
-                  {known->title, known->board, std::to_string(*known->map_no)});
+                  {known.title, known.board, std::to_string(*known.map_no)});
+  return true;
+}
+
+// "auto" with a dump that only the list of dumps knows: its number, where
+// the number came from, and the list's standing. Returns false after
+// printing the message that ends the run.
+bool take_dump_number(run_state& state, std::FILE* output, const known_dump& dump) {
+  if (!dump.map_no) {
+    messages::print(messages::auto_dump_no_number, {dump.name});
+    return false;
+  }
+  if (!take_listed_number(state, output, *dump.map_no)) {
+    return false;
+  }
+  const std::string map_no = std::to_string(*dump.map_no);
+  if (dump.origin) {
+    messages::print(messages::known_dump_from_board,
+                    {dump.name, map_no, dump.origin->board, dump.origin->title});
+  } else {
+    messages::print(messages::known_dump, {dump.name, map_no});
+  }
+  const std::string standing = standing_text(dump);
+  if (!standing.empty()) {
+    messages::print(messages::dump_standing, {standing});
+  }
+  return true;
+}
+
+// Looks the cartridge set up in the lists, once all its data is copied: the
+// cartridge list first, then the list of dumps, which holds only what the
+// first does not know. With "auto", the number a list gives goes into the
+// header and the report says which list gave it; a set neither list knows,
+// or knows without a number, ends the run: the function returns false after
+// printing why. With a number, a list that knows better is advice only.
+bool identify(run_state& state, std::FILE* output) {
+  const data_key prg{state.prg_size, state.prg_crc.value()};
+  const data_key chr{state.chr_size, state.chr_crc.value()};
+  const std::optional<known_cartridge> known = find_known_cartridge(prg, chr);
+  const std::optional<known_dump> dump = known ? std::nullopt : find_known_dump(prg, chr);
+  if (!state.map_no_from_list) {
+    if (known) {
+      advise_on_listed_number(*known, state.map_no);
+    } else if (dump) {
+      advise_on_dump(*dump, state.map_no);
+    }
+    return true;
+  }
+  if (!known && !dump) {
+    messages::print(messages::auto_not_known);
+    return false;
+  }
+  if (known ? !take_cartridge_number(state, output, *known)
+            : !take_dump_number(state, output, *dump)) {
+    return false;
+  }
+  // A user of auto reads the report, so it says what the advice says.
+  report_units(messages::prg_units, state.names.prg, state.prg_size, prg_unit);
+  report_units(messages::chr_units, state.names.chr, state.chr_size, chr_unit);
   return true;
 }
 

@@ -12,10 +12,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "crc32.h"
 #include "file_set.h"
 #include "known_cartridges.h"
+#include "known_dumps.h"
 #include "nes_header.h"
 #include "platform.h"
 #include "run.h"
@@ -78,14 +80,13 @@ std::optional<trellim::data_key> key_of(trellim::input_file file, std::int64_t l
   return trellim::data_key{*size, crc.value()};
 }
 
-// What the list of known cartridges says of a cartridge set, as a JSON
-// value: the cartridge, false when the list does not know the data, or null
-// when the data cannot be read whole.
-std::string identification(const trellim::file_set_names& names,
-                           const trellim::parameter_line& prm_line) {
+// The set's program and character data as the lists key them; nothing when
+// either cannot be read whole.
+std::optional<std::pair<trellim::data_key, trellim::data_key>> keys_of(
+    const trellim::file_set_names& names, const trellim::parameter_line& prm_line) {
   trellim::opened_input prg = trellim::open_input(names.prg);
   if (prg.status != open_status::opened) {
-    return "null";
+    return std::nullopt;
   }
   const std::optional<trellim::data_key> prg_key =
       key_of(std::move(prg.file), trellim::prg_size_limit);
@@ -99,15 +100,45 @@ std::string identification(const trellim::file_set_names& names,
     }
   }
   if (!prg_key || !chr_key) {
-    return "null";
+    return std::nullopt;
+  }
+  return std::pair{*prg_key, *chr_key};
+}
+
+std::string json_number(const std::optional<std::uint8_t>& number) {
+  return number ? std::to_string(*number) : "null";
+}
+
+// What the lists say of a cartridge set, as the JSON members "known" (the
+// cartridge list: the cartridge, false when it does not know the data, null
+// when the data cannot be read whole) and "dump" (the list of dumps, asked
+// only when the cartridge list does not know the data: the dump, or null).
+std::string identification(const trellim::file_set_names& names,
+                           const trellim::parameter_line& prm_line) {
+  const auto keys = keys_of(names, prm_line);
+  if (!keys) {
+    return R"("known":null,"dump":null)";
   }
   const std::optional<trellim::known_cartridge> known =
-      trellim::find_known_cartridge(*prg_key, *chr_key);
-  if (!known) {
-    return "false";
+      trellim::find_known_cartridge(keys->first, keys->second);
+  if (known) {
+    const std::string boards = trellim::board_choices(*known);
+    return R"("known":{"title":)" + json_string(known->title) +
+           ",\"board\":" + json_string(known->board) + ",\"map_no\":" + json_number(known->map_no) +
+           ",\"boards\":" + (boards.empty() ? "null" : json_string(boards)) + R"(},"dump":null)";
   }
-  return "{\"title\":" + json_string(known->title) + ",\"board\":" + json_string(known->board) +
-         ",\"map_no\":" + (known->map_no ? std::to_string(*known->map_no) : "null") + "}";
+  const std::optional<trellim::known_dump> dump =
+      trellim::find_known_dump(keys->first, keys->second);
+  if (!dump) {
+    return R"("known":false,"dump":null)";
+  }
+  const std::string standing = trellim::standing_text(*dump);
+  return R"("known":false,"dump":{"name":)" + json_string(dump->name) +
+         ",\"map_no\":" + json_number(dump->map_no) + ",\"from\":" +
+         (dump->origin ? json_string("board " + std::string(dump->origin->board) + " of " +
+                                     std::string(dump->origin->title))
+                       : "null") +
+         ",\"standing\":" + (standing.empty() ? "null" : json_string(standing)) + "}";
 }
 
 }  // namespace
@@ -144,9 +175,16 @@ const char* trellim_output_name(const char* pasofile) {
 //             it (the parameter file, the program data, disk file A), or
 //             null
 //   known     for a cartridge set, what the list of known cartridges says:
-//             {"title", "board", "map_no"} (map_no null where the list gives
-//             none), false when it does not know the data, null when the
+//             {"title", "board", "map_no", "boards"} (map_no null where the
+//             list gives none; boards, when the list gives the data boards
+//             with different numbers, says them as the converter does, else
+//             null), false when it does not know the data, null when the
 //             data cannot be read whole
+//   dump      when the list of known cartridges does not know the data, what
+//             the list of dumps says: {"name", "map_no", "from", "standing"}
+//             (from: "board B of TITLE" when the number is that of the
+//             game's cartridge, else null; standing: what the list's
+//             standing means, in the converter's words, or null), or null
 const char* trellim_describe(const char* pasofile) {
   static std::string json;
   const trellim::file_set_names names(pasofile);
@@ -186,10 +224,10 @@ const char* trellim_describe(const char* pasofile) {
     stops_at = names.disk.data();
   }
   json += ",\"stops_at\":" + (stops_at != nullptr ? json_string(*stops_at) : "null");
-  json += ",\"known\":";
+  json += ",";
   json += prm.status == open_status::opened && !prm_line.disk_mode()
               ? identification(names, prm_line)
-              : "null";
+              : R"("known":null,"dump":null)";
   json += "}";
   return json.c_str();
 }

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -301,6 +302,14 @@ run_result blackbox::finish(const started& process) const {
   result.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
   std::ifstream err(root_ + "/stderr", std::ios::binary);
   result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+  // The converter writes to standard output on every path, so a run without
+  // a word there never reached it: what the launcher said goes into the
+  // test's output.
+  if (launched() && result.out.empty() && process.out_fd >= 0) {
+    std::cout << "the launcher ended the run without output (status " << result.status
+              << ", signal " << result.signal << "); its error stream:\n"
+              << result.err << '\n';
+  }
   return result;
 }
 
@@ -537,6 +546,18 @@ std::string known_line(std::string_view title, std::string_view board, int map_n
   return text("game : " + std::string(title) + "   board : " + std::string(board) +
               "   map-no : " + std::to_string(map_no) + " \n");
 }
+std::string dump_line(std::string_view name, int map_no) {
+  return text("dump : " + std::string(name) + "   map-no : " + std::to_string(map_no) +
+              "   from : the list of dumps \n");
+}
+std::string dump_line(std::string_view name, int map_no, std::string_view board,
+                      std::string_view title) {
+  return text("dump : " + std::string(name) + "   map-no : " + std::to_string(map_no) +
+              "   from : board " + std::string(board) + " of " + std::string(title) + " \n");
+}
+std::string standing_line(std::string_view standing) {
+  return text("standing : " + std::string(standing) + " \n");
+}
 std::string auto_not_known() {
   return text("map-no:auto not in the list of known cartridges \n");
 }
@@ -555,15 +576,34 @@ std::string advice_listed_otherwise(std::string_view title, std::string_view boa
   return text("trellim: the list of known cartridges has this set as " + std::string(title) +
               ", board " + std::string(board) + ", map-no " + std::to_string(map_no) + "\n");
 }
-std::string advice_listed_boards(std::string_view title, std::string_view choices) {
-  return text("trellim: the list of known cartridges gives this set, " + std::string(title) +
-              ", " + std::string(choices) + "\n");
+std::string advice_dump_otherwise(std::string_view name, int map_no) {
+  return text("trellim: the list of dumps has this set as " + std::string(name) + ", map-no " +
+              std::to_string(map_no) + "\n");
 }
+std::string advice_dump_otherwise(std::string_view name, int map_no, std::string_view board,
+                                  std::string_view title) {
+  return text("trellim: the list of dumps has this set as " + std::string(name) + ", map-no " +
+              std::to_string(map_no) + ", from board " + std::string(board) + " of " +
+              std::string(title) + "\n");
+}
+std::string advice_listed_boards(std::string_view title, std::string_view choices) {
+  return text("trellim: the list of known cartridges gives this set, " + std::string(title) + ", " +
+              std::string(choices) + "\n");
+}
+namespace {
+// What the advice and the report say of data the header cannot count.
+std::string units_text(std::string_view name, long long size, int unit_kib) {
+  return std::string(name) + " holds " + std::to_string(size) + " bytes, not a whole number of " +
+         std::to_string(unit_kib) + " KiB units: the header counts " +
+         std::to_string(size / (unit_kib * 1024LL)) + ", so the image will not load as it stands";
+}
+}  // namespace
+
 std::string advice_units(std::string_view name, long long size, int unit_kib) {
-  return text("trellim: " + std::string(name) + " holds " + std::to_string(size) +
-              " bytes, not a whole number of " + std::to_string(unit_kib) +
-              " KiB units: the header counts " + std::to_string(size / (unit_kib * 1024LL)) +
-              ", so the image will not load as it stands\n");
+  return text("trellim: " + units_text(name, size, unit_kib) + "\n");
+}
+std::string units_line(std::string_view name, long long size, int unit_kib) {
+  return text("size : " + units_text(name, size, unit_kib) + " \n");
 }
 
 std::string data_with_crc(std::size_t size, unsigned seed, std::uint32_t crc) {

@@ -151,12 +151,24 @@ std::string cannot_be_created(std::string_view name);
 std::string write_error();
 std::string read_error();
 std::string known_line(std::string_view title, std::string_view board, int map_no);
+// "size : NAME holds SIZE bytes, not a whole number of UNIT KiB units: ...",
+// the report's word on data the header cannot count.
+std::string units_line(std::string_view name, long long size, int unit_kib);
+// "dump : NAME   map-no : N   from : ...": the list of dumps, or the board
+// of the game's cartridge.
+std::string dump_line(std::string_view name, int map_no);
+std::string dump_line(std::string_view name, int map_no, std::string_view board,
+                      std::string_view title);
+std::string standing_line(std::string_view standing);
 std::string auto_not_known();
 std::string auto_no_number(std::string_view title, std::string_view board);
 std::string auto_boards_disagree(std::string_view title, std::string_view choices);
 std::string auto_disk_set();
 // Advice on standard error.
 std::string advice_listed_otherwise(std::string_view title, std::string_view board, int map_no);
+std::string advice_dump_otherwise(std::string_view name, int map_no);
+std::string advice_dump_otherwise(std::string_view name, int map_no, std::string_view board,
+                                  std::string_view title);
 std::string advice_listed_boards(std::string_view title, std::string_view choices);
 std::string advice_units(std::string_view name, long long size, int unit_kib);
 

@@ -1,7 +1,7 @@
 // What the black-box tests of a cartridge conversion share: the fixture with
 // a set "game" of made-up data and the image a complete run of it makes,
-// cartridges picked from the list of known cartridges, and the sizes the
-// tests count in.
+// cartridges picked from the list of known cartridges and dumps from the
+// list of dumps, and the sizes the tests count in.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,10 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "blackbox.h"
+#include "crc32.h"
 #include "known_cartridges.h"
+#include "known_dumps.h"
 
 namespace trellim::testing {
 
@@ -29,23 +32,68 @@ struct listed_set {
   std::string chr;  // empty for a board with character RAM
 };
 
-// The first cartridge of the list with sizes the header can count in whole
-// units that `wanted` accepts.
+// The first cartridge of the list that `wanted` accepts, given the
+// cartridge and the sizes of its program and character data.
 template <typename wanted_t>
-listed_set pick_listed(wanted_t wanted) {
+listed_set pick_listed_sized(wanted_t wanted) {
   for (std::size_t i = 0; i < known_list::count; ++i) {
     const data_key prg = known_prg(i);
     const data_key chr = known_chr(i);
     const known_cartridge cartridge = describe(i);
-    if (prg.size % 16384 == 0 && prg.size < 4 * static_cast<std::int64_t>(mib) &&
-        chr.size % 8192 == 0 && chr.size < 2 * static_cast<std::int64_t>(mib) &&
-        wanted(cartridge, chr.size)) {
+    if (prg.size < 4 * static_cast<std::int64_t>(mib) &&
+        chr.size < 2 * static_cast<std::int64_t>(mib) && wanted(cartridge, prg.size, chr.size)) {
       return {cartridge, data_with_crc(static_cast<std::size_t>(prg.size), 1, prg.crc),
               chr.size == 0 ? std::string()
                             : data_with_crc(static_cast<std::size_t>(chr.size), 2, chr.crc)};
     }
   }
   ADD_FAILURE() << "no such cartridge in the list";
+  return {};
+}
+
+// The first cartridge of the list with sizes the header can count in whole
+// units that `wanted` accepts, given the cartridge and the size of its
+// character data.
+template <typename wanted_t>
+listed_set pick_listed(wanted_t wanted) {
+  return pick_listed_sized(
+      [&wanted](const known_cartridge& cartridge, std::int64_t prg, std::int64_t chr) {
+        return prg % 16384 == 0 && chr % 8192 == 0 && wanted(cartridge, chr);
+      });
+}
+
+// Dumps picked from the list of dumps, with made-up data whose program and
+// character data together have the dump's CRC-32.
+struct dumped_set {
+  known_dump dump;
+  std::string prg;
+  std::string chr;  // empty when the dump has no character data
+};
+
+// The first dump of the list that `wanted` accepts, given the dump and the
+// sizes of its program and character data.
+template <typename wanted_t>
+dumped_set pick_dump(wanted_t wanted) {
+  for (std::size_t i = 0; i < dump_list::count; ++i) {
+    const std::int64_t prg_size = dump_prg(i).size;
+    const std::int64_t chr_size = dump_chr(i).size;
+    const known_dump dump = describe_dump(i);
+    if (prg_size < 4 * static_cast<std::int64_t>(mib) &&
+        chr_size < 2 * static_cast<std::int64_t>(mib) && wanted(dump, prg_size, chr_size)) {
+      if (chr_size == 0) {
+        return {dump, data_with_crc(static_cast<std::size_t>(prg_size), 1, dump_crc(i)), {}};
+      }
+      // The program data is what it is; the character data makes up the
+      // rest: CRC(prg + chr) = CRC(prg) shifted by chr's length, plus CRC(chr).
+      std::string prg = data(static_cast<std::size_t>(prg_size), 1);
+      crc32 prg_crc;
+      prg_crc.update(reinterpret_cast<const unsigned char*>(prg.data()), prg.size());
+      const std::uint32_t chr_crc =
+          dump_crc(i) ^ crc32_combine(prg_crc.value(), 0, static_cast<std::uint64_t>(chr_size));
+      return {dump, std::move(prg), data_with_crc(static_cast<std::size_t>(chr_size), 2, chr_crc)};
+    }
+  }
+  ADD_FAILURE() << "no such dump in the list";
   return {};
 }
 

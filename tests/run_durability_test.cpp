@@ -51,22 +51,28 @@ TEST_F(conversion, write_errors_never_end_in_success_and_keep_the_earlier_output
       {"header cut short", "x.T", 1, 0, 10,
        report("game.prg", 1) + write_error() + not_created("game.NES")},
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
-    // A launcher such as valgrind writes files of its own at start-up.
-    if (launched() && r.limit < 256) {
-      std::cout << "skipped under the launcher: " << r.what << '\n';
-      continue;
+  // Each with the unnamed new file and with the named temporary file that
+  // takes its place where the file system refuses unnamed ones: the named
+  // one must go as well.
+  for (const bool named : {false, true}) {
+    for (const row& r : rows) {
+      SCOPED_TRACE(std::string(r.what) + (named ? ", named temporary file" : ""));
+      // A launcher such as valgrind writes files of its own at start-up.
+      if (launched() && r.limit < 256) {
+        std::cout << "skipped under the launcher: " << r.what << '\n';
+        continue;
+      }
+      cartridge(r.prm, r.prg_size, r.chr_size);
+      write_file("game.NES", "earlier output");
+      run_options options;
+      options.file_size_limit = r.limit;
+      options.no_unnamed_files = named;
+      const run_result result = run({"game", "0"}, options);
+      EXPECT_EQ(result.out, banner() + r.expected_out);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(read_file("game.NES"), "earlier output");
+      EXPECT_EQ(folder_contents(), (names{"game.NES", "game.chr", "game.prg", "game.prm"}));
     }
-    cartridge(r.prm, r.prg_size, r.chr_size);
-    write_file("game.NES", "earlier output");
-    run_options options;
-    options.file_size_limit = r.limit;
-    const run_result result = run({"game", "0"}, options);
-    EXPECT_EQ(result.out, banner() + r.expected_out);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(read_file("game.NES"), "earlier output");
-    EXPECT_EQ(folder_contents(), (names{"game.NES", "game.chr", "game.prg", "game.prm"}));
   }
 }
 

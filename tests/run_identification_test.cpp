@@ -1,6 +1,7 @@
 // Black-box tests of identification: `auto` takes the mapper number from the
-// list of known cartridges, and a given number gets advice on standard error
-// when the list knows the set under another.
+// list of known cartridges or, for a set only it knows, from the list of
+// dumps; a given number gets advice on standard error when a list knows the
+// set under another, or calls its dump bad.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "conversion.h"
 #include "known_cartridges.h"
+#include "known_dumps.h"
 
 namespace trellim::testing {
 namespace {
@@ -58,6 +60,57 @@ TEST_F(conversion, auto_takes_the_mapper_number_from_the_list_of_known_cartridge
   }
 }
 
+// A cartridge the list knows whose data the header cannot count in whole
+// units (8 KiB of program data, say): the image is what the number makes,
+// and the report, which a user of auto reads, says that it will not load as
+// it stands, as the advice does.
+TEST_F(conversion, auto_says_in_the_report_when_the_header_cannot_count_the_data) {
+  struct row {
+    const char* what;
+    listed_set set;
+  };
+  const std::vector<row> rows = {
+      {"program data",
+       pick_listed_sized([](const known_cartridge& c, std::int64_t prg, std::int64_t chr) {
+         return c.map_no && prg % 16384 != 0 && chr % 8192 == 0;
+       })},
+      {"character data",
+       pick_listed_sized([](const known_cartridge& c, std::int64_t prg, std::int64_t chr) {
+         return c.map_no && prg % 16384 == 0 && chr % 8192 != 0;
+       })},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    clear_folder();
+    const known_cartridge& known = r.set.cartridge;
+    ASSERT_TRUE(known.map_no);
+    const auto prg_size = static_cast<long long>(r.set.prg.size());
+    const auto chr_size = static_cast<long long>(r.set.chr.size());
+    write_file("game.prm", "H");
+    write_file("game.prg", r.set.prg);
+    write_file("game.chr", r.set.chr);
+    const run_result result = run({"game", "auto"});
+    std::string units;
+    std::string advice;
+    if (prg_size % 16384 != 0) {
+      units += units_line("game.prg", prg_size, 16);
+      advice += advice_units("game.prg", prg_size, 16);
+    }
+    if (chr_size % 8192 != 0) {
+      units += units_line("game.chr", chr_size, 8);
+      advice += advice_units("game.chr", chr_size, 8);
+    }
+    EXPECT_EQ(result.out, banner() + report("game.prg", prg_size) + report("game.chr", chr_size) +
+                              known_line(known.title, known.board, *known.map_no) + units +
+                              created("game.NES"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, advice);
+    EXPECT_EQ(
+        read_file("game.NES").substr(4, 2),
+        std::string({static_cast<char>(prg_size / 16384), static_cast<char>(chr_size / 8192)}));
+  }
+}
+
 // Nothing is guessed: a set the list does not know, or knows without a
 // number, and a disk set make no image.
 TEST_F(conversion, auto_refuses_what_the_list_cannot_number) {
@@ -86,8 +139,7 @@ TEST_F(conversion, auto_refuses_what_the_list_cannot_number) {
       {"in the list on boards that disagree", "H", disagreeing.prg, disagreeing.chr,
        report("game.prg", static_cast<long long>(disagreeing.prg.size())) +
            report("game.chr", static_cast<long long>(disagreeing.chr.size())) +
-           auto_boards_disagree(disagreeing.cartridge.title,
-                                board_choices(disagreeing.cartridge)) +
+           auto_boards_disagree(disagreeing.cartridge.title, board_choices(disagreeing.cartridge)) +
            not_created("game.NES")},
       // Refused as soon as the parameter line says so, before any disk file.
       {"a disk set", "HD", "", "", auto_disk_set()},
@@ -165,6 +217,129 @@ TEST_F(conversion, a_given_number_gets_advice_on_standard_error_only) {
                                                 byte(0x01 | ((r.map_no & 0x0F) << 4)),
                                                 byte(r.map_no & 0xF0)) +
                                              r.prg + r.chr);
+  }
+}
+
+// The list of dumps: sets the cartridge list does not know, but the list of
+// dumps does. With auto, the report names the dump as the list does, says
+// where the number came from (the list of dumps, or the board of the game's
+// cartridge), and what the list's standing means for the image; the image
+// is the one the number makes.
+TEST_F(conversion, auto_takes_the_number_of_a_dump_only_the_list_of_dumps_knows) {
+  struct row {
+    const char* what;
+    dumped_set set;
+  };
+  const std::vector<row> rows = {
+      {"its own number, no standing",
+       pick_dump([](const known_dump& d, std::int64_t prg, std::int64_t chr) {
+         return d.map_no && !d.origin && d.standing == dump_standing::not_said &&
+                prg % 16384 == 0 && chr > 0 && chr % 8192 == 0;
+       })},
+      {"its own number, no character data",
+       pick_dump([](const known_dump& d, std::int64_t, std::int64_t chr) {
+         return d.map_no && !d.origin && d.standing == dump_standing::not_said && chr == 0;
+       })},
+      {"the number of its game's board",
+       pick_dump([](const known_dump& d, std::int64_t, std::int64_t chr) {
+         return d.map_no && d.origin && d.standing == dump_standing::not_said && chr > 0;
+       })},
+      {"a known bad dump with a good one",
+       pick_dump([](const known_dump& d, std::int64_t, std::int64_t chr) {
+         return d.map_no && d.standing == dump_standing::bad && d.good && chr > 0;
+       })},
+      {"a known bad dump without a good one",
+       pick_dump([](const known_dump& d, std::int64_t, std::int64_t chr) {
+         return d.map_no && d.standing == dump_standing::bad && !d.good && chr > 0;
+       })},
+      {"an overdump", pick_dump([](const known_dump& d, std::int64_t, std::int64_t chr) {
+         return d.map_no && d.standing == dump_standing::overdumped && chr > 0;
+       })},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    clear_folder();
+    const known_dump& dump = r.set.dump;
+    ASSERT_TRUE(dump.map_no);
+    const bool has_chr = !r.set.chr.empty();
+    write_file("game.prm", has_chr ? "H" : "H.T");
+    write_file("game.prg", r.set.prg);
+    if (has_chr) {
+      write_file("game.chr", r.set.chr);
+    }
+    write_file("game.NES", "earlier output");
+    const run_result result = run({"game", "auto"});
+    std::string expected = banner() + report("game.prg", static_cast<long long>(r.set.prg.size()));
+    if (has_chr) {
+      expected += report("game.chr", static_cast<long long>(r.set.chr.size()));
+    }
+    expected += dump.origin
+                    ? dump_line(dump.name, *dump.map_no, dump.origin->board, dump.origin->title)
+                    : dump_line(dump.name, *dump.map_no);
+    if (dump.standing == dump_standing::bad || dump.standing == dump_standing::overdumped) {
+      expected += standing_line(standing_text(dump));
+    }
+    EXPECT_EQ(result.out, expected + created("game.NES"));
+    EXPECT_EQ(result.status, 0);
+    expect_no_error_stream(result);
+    const std::string image = read_file("game.NES");
+    EXPECT_EQ(run({"game", std::to_string(*dump.map_no)}).status, 0);
+    EXPECT_TRUE(image == read_file("game.NES"));
+  }
+}
+
+// With a number, the list of dumps gives advice only: when it knows the set
+// under another number, and when it calls the dump bad or overdumped. The
+// report and the image are what the number makes.
+TEST_F(conversion, a_given_number_gets_advice_from_the_list_of_dumps) {
+  const dumped_set own = pick_dump([](const known_dump& d, std::int64_t, std::int64_t chr) {
+    return d.map_no && !d.origin && d.standing == dump_standing::not_said && chr > 0;
+  });
+  const dumped_set tied = pick_dump([](const known_dump& d, std::int64_t, std::int64_t chr) {
+    return d.map_no && d.origin && d.standing == dump_standing::not_said && chr > 0;
+  });
+  const dumped_set bad = pick_dump([](const known_dump& d, std::int64_t, std::int64_t chr) {
+    return d.map_no && d.standing == dump_standing::bad && d.good && chr > 0;
+  });
+  const auto other = [](const dumped_set& set) { return (*set.dump.map_no + 1) % 256; };
+  const auto standing = [](const dumped_set& set) {
+    return text("trellim: the list of dumps has this set as " + std::string(set.dump.name) + ", " +
+                standing_text(set.dump) + "\n");
+  };
+  struct row {
+    const char* what;
+    const dumped_set& set;
+    int map_no;
+    std::string expected_err;
+  };
+  const std::vector<row> rows = {
+      {"the list agrees", own, *own.dump.map_no, ""},
+      {"another number", own, other(own), advice_dump_otherwise(own.dump.name, *own.dump.map_no)},
+      {"another number, from the game's board", tied, other(tied),
+       advice_dump_otherwise(tied.dump.name, *tied.dump.map_no, tied.dump.origin->board,
+                             tied.dump.origin->title)},
+      {"a bad dump, the number agrees", bad, *bad.dump.map_no, standing(bad)},
+      {"a bad dump, another number", bad, other(bad),
+       (bad.dump.origin ? advice_dump_otherwise(bad.dump.name, *bad.dump.map_no,
+                                                bad.dump.origin->board, bad.dump.origin->title)
+                        : advice_dump_otherwise(bad.dump.name, *bad.dump.map_no)) +
+           standing(bad)},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    clear_folder();
+    write_file("game.prm", "H");
+    write_file("game.prg", r.set.prg);
+    write_file("game.chr", r.set.chr);
+    const run_result result = run({"game", std::to_string(r.map_no)});
+    EXPECT_EQ(result.out, banner() + report("game.prg", static_cast<long long>(r.set.prg.size())) +
+                              report("game.chr", static_cast<long long>(r.set.chr.size())) +
+                              created("game.NES"));
+    EXPECT_EQ(result.status, 0);
+    if (!launched()) {
+      EXPECT_EQ(result.err, r.expected_err);
+    }
+    EXPECT_EQ(static_cast<std::uint8_t>(read_file("game.NES")[6]) >> 4, r.map_no & 0x0F);
   }
 }
 

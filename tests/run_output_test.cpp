@@ -24,6 +24,48 @@ TEST_F(conversion, an_earlier_output_is_replaced) {
   EXPECT_EQ(folder_contents(), (names{"game.NES", "game.chr", "game.prg", "game.prm"}));
 }
 
+// Where the file system refuses unnamed files, the new output is a named
+// temporary file in the output's folder: a run that succeeds renames it onto
+// the output's name, replacing an earlier output or the file a symbolic link
+// points to, and leaves nothing else behind.
+TEST_F(conversion, the_named_temporary_file_is_renamed_into_place_and_leaves_nothing) {
+  if (windows()) {
+    GTEST_SKIP() << "the Windows build always writes a named temporary file; every test tries it";
+  }
+  struct row {
+    const char* what;
+    std::string earlier;  // the earlier output, or none
+    bool linked;          // game.NES is a symbolic link to target.NES
+  };
+  const row rows[] = {
+      {"no earlier output", "", false},
+      {"an earlier output", std::string(100000, 'o'), false},
+      {"a symbolic link to the earlier output", "earlier output", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    clear_folder();
+    cartridge("H", 100, 50);
+    names expected = {"game.NES", "game.chr", "game.prg", "game.prm"};
+    if (r.linked) {
+      write_file("target.NES", r.earlier);
+      std::filesystem::create_symlink("target.NES", path("game.NES"));
+      expected.push_back("target.NES");
+    } else if (!r.earlier.empty()) {
+      write_file("game.NES", r.earlier);
+    }
+    run_options options;
+    options.no_unnamed_files = true;
+    const run_result result = run({"game", "0"}, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              banner() + report("game.prg", 100) + report("game.chr", 50) + created("game.NES"));
+    EXPECT_TRUE(read_file("game.NES") == game_nes(1, 100, 50));
+    EXPECT_EQ(std::filesystem::is_symlink(path("game.NES")), r.linked);
+    EXPECT_EQ(folder_contents(), expected);
+  }
+}
+
 TEST_F(conversion, an_output_blocked_by_a_folder_ends_the_run_before_any_copy) {
   cartridge("H", 100, 50);
   make_folder("game.NES");

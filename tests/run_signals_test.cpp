@@ -118,11 +118,46 @@ TEST_P(held_run, every_signal_that_ends_the_run_removes_the_temporary_file_first
 // the process.
 TEST_P(held_run, a_killed_run_leaves_nothing) {
   if (GetParam() == new_file::named) {
-    GTEST_SKIP() << "a named temporary file outlives SIGKILL; the unnamed one is the remedy";
+    GTEST_SKIP() << "a named temporary file outlives SIGKILL, as "
+                    "sigkill_leaves_the_named_temporary_file_and_the_earlier_output tries; the "
+                    "unnamed one is the remedy";
   }
   const started process = start_held();
   ASSERT_EQ(kill(process.pid, SIGKILL), 0);
   expect_ended_cleanly(finish(process), SIGKILL);
+}
+
+// Where the file system refuses unnamed files, nothing can remove the named
+// temporary file of a run ended by SIGKILL: it stays beside the earlier
+// output, which is untouched, under the name the manual tells the user to
+// look for, and it is the only thing the run leaves.
+TEST_F(conversion, sigkill_leaves_the_named_temporary_file_and_the_earlier_output) {
+  if (windows()) {
+    GTEST_SKIP() << "POSIX signals";
+  }
+  write_file("game.prm", "xD");
+  for (const char* disk : {".dka", ".dkb", ".dkc", ".dkd"}) {
+    write_file(std::string("game") + disk, data(1000, 10));
+  }
+  write_file("game.NES", "earlier output");
+  const names before = folder_contents();
+  run_options options;
+  options.stdout_pipe_size = 4096;
+  options.stdout_pipe_full = true;
+  options.no_unnamed_files = true;
+  const started process = start({"game", "0"}, options);
+  ASSERT_TRUE(wait_for_temporary_file());
+  ASSERT_TRUE(wait_until_held(process.pid));
+  ASSERT_EQ(kill(process.pid, SIGKILL), 0);
+  const run_result result = finish(process);
+  EXPECT_EQ(result.signal, SIGKILL);
+  EXPECT_EQ(read_file("game.NES"), "earlier output");
+  names after = folder_contents();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  const std::string left = after.front();
+  EXPECT_EQ(left, ".trellim-" + std::to_string(process.pid) + "-0.tmp");
+  after.erase(after.begin());
+  EXPECT_EQ(after, before);
 }
 
 // On Windows a console control handler does what the signal handlers do on

@@ -106,6 +106,11 @@
     }
     if (set.disk) {
       lines.push({ text: 'A disk set: the list of known cartridges does not cover disks; 0 is the usual mapper number.' });
+    } else if (set.known && set.known.boards) {
+      lines.push({
+        kind: 'note',
+        text: `Known cartridge: ${set.known.title}; the list gives this data ${set.known.boards}: choose one.`,
+      });
     } else if (set.known) {
       lines.push({
         kind: 'ok',
@@ -113,8 +118,19 @@
               (set.known.map_no === null ? ', with no mapper number in the list: choose one.'
                                          : `, mapper number ${set.known.map_no}.`),
       });
+    } else if (set.dump) {
+      lines.push({
+        kind: 'ok',
+        text: `Known dump: ${set.dump.name}, in the list of dumps` +
+              (set.dump.map_no === null ? ', with no mapper number: choose one.'
+                                        : `, mapper number ${set.dump.map_no}` +
+                                          (set.dump.from ? ` (from ${set.dump.from}).` : '.')),
+      });
+      if (set.dump.standing) {
+        lines.push({ kind: 'note', text: `The list calls it ${set.dump.standing}.` });
+      }
     } else if (set.known === false) {
-      lines.push({ text: 'Not in the list of known cartridges: choose the mapper number yourself.' });
+      lines.push({ text: 'Not in the list of known cartridges nor in the list of dumps: choose the mapper number yourself.' });
     }
     return lines;
   }
@@ -214,9 +230,9 @@
       notes.push({ kind: 'fail', text: `The browser could not read ${refused.name} (${refused.reason}).` });
     }
     description = answer.set;
-    const known = description.known;
-    if (known && known.map_no !== null) {
-      mapNo.value = String(known.map_no);
+    const listed = description.known || description.dump;
+    if (listed && listed.map_no !== null) {
+      mapNo.value = String(listed.map_no);
       mapNoFromList = true;
     } else if (mapNoFromList) {
       mapNo.value = '';

@@ -43,12 +43,35 @@ test(`${engine}: a set the list knows: the page names it and fills in its number
   fs.rmSync(folder, { recursive: true });
 });
 
+test(`${engine}: a set only the list of dumps knows: the page names the dump and its standing, and fills in its number`, async () => {
+  // Made-up program data with the checksum of a bad dump that only the list
+  // of dumps holds, and no character data; the native converter says which
+  // dump, and the page must say the same.
+  const folder = makeSet({ 'game.prm': 'H.T', 'game.prg': dataWithCrc(128 * kib, 1, 0x0e8486d3) });
+  const native = runNative(folder, 'game', 'auto', 'game.NES');
+  const dump = native.report.match(/^dump : (.*)   map-no : (\d+)   from : (.*) $/m);
+  const standing = native.report.match(/^standing : (.*) $/m);
+  assert.ok(dump && standing, native.report);
+  const [, name, mapNo, from] = dump;
+  const { context, page, console: messages } = await openPage(browser);
+  await pickFiles(page, picked(folder));
+  const info = await text(page, '#set-info');
+  assert.ok(info.includes(`Known dump: ${name}, in the list of dumps, mapper number ${mapNo} (from ${from}).`), info);
+  assert.ok(info.includes(`The list calls it ${standing[1]}.`), info);
+  assert.equal(await page.$eval('#map-no', (field) => field.value), mapNo);
+  await pressConvert(page);
+  assert.ok((await download(page)).image.equals(native.image));
+  assert.deepEqual(messages, []);
+  await context.close();
+  fs.rmSync(folder, { recursive: true });
+});
+
 test(`${engine}: what the page says of a set as soon as it is picked`, async () => {
   const rows = [
     {
       what: 'a set the list does not know',
       files: { 'game.prm': 'H', 'game.prg': data(16 * kib, 1), 'game.chr': data(8 * kib, 2) },
-      says: 'Not in the list of known cartridges: choose the mapper number yourself.',
+      says: 'Not in the list of known cartridges nor in the list of dumps: choose the mapper number yourself.',
     },
     {
       what: 'a disk set',

@@ -1,0 +1,92 @@
+#include "known_dumps.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "crc32.h"
+
+namespace trellim {
+
+namespace {
+
+// The key the list is ordered by.
+struct dump_key {
+  std::uint32_t crc;
+  std::int64_t prg_size;
+  std::int64_t chr_size;
+  friend auto operator<=>(const dump_key&, const dump_key&) = default;
+};
+
+dump_key key_of(std::size_t index) {
+  return {dump_list::crc[index], dump_prg(index).size, dump_chr(index).size};
+}
+
+}  // namespace
+
+data_key dump_prg(std::size_t index) {
+  return {dump_list::size_pairs[dump_list::sizes[index]][0], 0};
+}
+
+data_key dump_chr(std::size_t index) {
+  return {dump_list::size_pairs[dump_list::sizes[index]][1], 0};
+}
+
+std::uint32_t dump_crc(std::size_t index) {
+  return dump_list::crc[index];
+}
+
+known_dump describe_dump(std::size_t index) {
+  known_dump dump;
+  dump.name = listed_string(dump_list::names_starts, index);
+  if (dump_list::map_no[index] >= 0) {
+    dump.map_no = static_cast<std::uint8_t>(dump_list::map_no[index]);
+  }
+  if (dump_list::origin[index] >= 0) {
+    dump.origin = describe(static_cast<std::size_t>(dump_list::origin[index]));
+  }
+  dump.standing = static_cast<dump_standing>(dump_list::standing[index]);
+  if (dump_list::good[index] >= 0) {
+    const auto good = static_cast<std::size_t>(dump_list::good[index]);
+    dump.good =
+        known_dump::good_dump{listed_string(dump_list::names_starts, good), dump_list::crc[good],
+                              dump_prg(good).size + dump_chr(good).size};
+  }
+  return dump;
+}
+
+std::optional<known_dump> find_known_dump(data_key prg, data_key chr) {
+  const dump_key wanted{crc32_combine(prg.crc, chr.crc, static_cast<std::uint64_t>(chr.size)),
+                        prg.size, chr.size};
+  const std::uint16_t* const begin = dump_list::by_crc;
+  const std::uint16_t* const end = begin + dump_list::count;
+  const std::uint16_t* const found = std::lower_bound(
+      begin, end, wanted,
+      [](std::uint16_t index, const dump_key& key) { return key_of(index) < key; });
+  if (found == end || key_of(*found) != wanted) {
+    return std::nullopt;
+  }
+  return describe_dump(*found);
+}
+
+std::string standing_text(const known_dump& dump) {
+  switch (dump.standing) {
+    case dump_standing::bad: {
+      std::string text = "a known bad dump: the image may not run";
+      if (dump.good) {
+        char crc[9];
+        std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(dump.good->crc));
+        text += "; the list's good dump of this game is " + std::string(dump.good->name) +
+                ", CRC-32 " + crc + " over " + std::to_string(dump.good->size) + " bytes";
+      }
+      return text;
+    }
+    case dump_standing::overdumped:
+      return "overdumped: the data is larger than the cartridge's chips; such images usually run";
+    case dump_standing::not_said:
+    case dump_standing::verified:
+      break;
+  }
+  return {};
+}
+
+}  // namespace trellim

@@ -1,0 +1,222 @@
+"""The iNES mapper number of each board of the cartridge list: MAME's slot
+name, and where that does not decide it the pcb or the wiring features.
+Each row rests on the board's documentation (NESdev wiki pages on the board
+and on its iNES mapper); a board missing here gets no number: nothing is
+guessed."""
+
+
+def vrc4(features):
+    """Konami VRC4: pins 3 and 4 take two CPU address lines, and which two
+    tells the variant (NESdev wiki, "VRC2 and VRC4", "VRC2 pinout")."""
+    return {
+        ("PRG A2", "PRG A1"): 21,  # VRC4a, PCB 352398
+        ("PRG A7", "PRG A6"): 21,  # VRC4c, PCB 352889
+        ("PRG A3", "PRG A2"): 23,  # VRC4e, PCB 352396
+        ("PRG A1", "PRG A0"): 23,  # VRC4f
+        ("PRG A0", "PRG A1"): 25,  # VRC4b, PCB 351406
+        ("PRG A2", "PRG A3"): 25,  # VRC4d, PCB 352400
+    }.get((features.get("vrc4-pin3"), features.get("vrc4-pin4")))
+
+
+def vrc2(features):
+    """Konami VRC2: VRC2b has CPU A1 on pin 3 and A0 on pin 4; VRC2a and
+    VRC2c swap them, and VRC2a leaves pin 21 (CHR A10) unconnected, which
+    halves its CHR banks (NESdev wiki, "VRC2 and VRC4")."""
+    lines = (features.get("vrc2-pin3"), features.get("vrc2-pin4"))
+    if lines == ("PRG A1", "PRG A0"):
+        return 23  # VRC2b
+    if lines == ("PRG A0", "PRG A1"):
+        return 22 if features.get("vrc2-pin21") == "NC" else 25  # VRC2a, VRC2c
+    return None
+
+
+def vrc6(features):
+    """Konami VRC6: VRC6a (351951) has A0 and A1 as wired, VRC6b (351949A)
+    swaps them (NESdev wiki, "VRC6")."""
+    return {("PRG A1", "PRG A0"): 24, ("PRG A0", "PRG A1"): 26}.get(
+        (features.get("vrc6-pin9"), features.get("vrc6-pin10")))
+
+
+def namco_108(features):
+    """Namco 108 family: most boards are DxROM, mapper 206; 3433 and 3443
+    wire PPU A12 to CHR A16 (88); 3453 adds one-screen mirroring (154)
+    (NESdev wiki, "DxROM", "INES Mapper 154")."""
+    return {"NAMCOT-3433": 88, "NAMCOT-3443": 88, "NAMCOT-3453": 154}.get(
+        features.get("pcb"), 206)
+
+
+def mirroring_control(with_control, fixed):
+    """Boards made with and without a mapper-controlled nametable, told by
+    the list's mirroring feature."""
+    return lambda features: (with_control if features.get("mirroring") == "pcb_controlled"
+                             else fixed)
+
+
+def cnrom(features):
+    """CNROM: boards that enable CHR ROM through diodes on CHR pins 26 and
+    27, a copy protection, are mapper 185 (NESdev wiki, "INES Mapper 185")."""
+    return 185 if "chr-pin26" in features or "chr-pin27" in features else 3
+
+
+def x1_005(features):
+    """Taito X1-005: the board that drives CIRAM A10 from pin 17 instead of
+    CHR A17 (Fudou Myouou Den) is mapper 207 (NESdev wiki, "INES Mapper 207")."""
+    return 207 if features.get("x1-pin17") == "CIRAM A10" else 80
+
+
+# Slot name: the mapper number, or a function of the features that gives it.
+BOARDS = {
+    "nrom": 0,            # NROM and its Famicom kin (RROM, SROM, STROM): no mapper
+    "hvc_basic": 0,       # Family BASIC: NROM with PRG RAM
+    "sxrom": 1,           # MMC1 boards SxROM
+    "sorom": 1,           # MMC1, SOROM
+    "szrom": 1,           # MMC1, SZROM
+    "uxrom": 2,           # UxROM, 74HC161 and 74HC32
+    "cnrom": cnrom,       # CNROM (3), or with CHR enable diodes (185)
+    "bandai_pt554": 3,    # Bandai PT-554: CNROM with a speech chip
+    "txrom": 4,           # MMC3 boards TxROM
+    "hkrom": 4,           # MMC6, HKROM: iNES gives it MMC3's number
+    "exrom": 5,           # MMC5 boards ExROM
+    "axrom": 7,           # AxROM, one-screen mirroring
+    "pxrom": 9,           # MMC2, PxROM
+    "fxrom": 10,          # MMC4, FxROM
+    "discrete_74x377": 11,  # Color Dreams and NINA-07 (74LS377)
+    "cprom": 13,          # CPROM, CHR RAM banking
+    "fcg": 16,            # Bandai FCG-1/2
+    "lz93d50": 16,        # Bandai LZ93D50, no EEPROM
+    "lz93d50_ep2": 16,    # Bandai LZ93D50 with a 24C02 EEPROM
+    "ss88006": 18,        # Jaleco SS88006
+    "namcot_163": 19,     # Namco 129/163
+    "vrc4": vrc4,         # Konami VRC4 (21, 23, 25)
+    "vrc2": vrc2,         # Konami VRC2 (22, 23, 25)
+    "vrc6": vrc6,         # Konami VRC6 (24, 26)
+    "unrom512": 30,       # UNROM 512 (homebrew)
+    "g101": 32,           # Irem G-101
+    "tc0190fmc": 33,      # Taito TC0190FMC
+    "tc0350fmr": 33,      # Taito TC0350FMR, TC0190FMC's predecessor
+    "bnrom": 34,          # BNROM
+    "nina001": 34,        # AVE NINA-001, also mapper 34
+    "txc_strikew": 36,    # TXC 01-22000-400 (Strike Wolf)
+    "pal_zz": 37,         # PAL-ZZ (Super Mario Bros. + Tetris + Nintendo World Cup)
+    "bitcorp_dis": 38,    # Bit Corp 74*161/138 (Crime Busters)
+    "smb2ja": 40,         # SMB2J pirate, BTL-SMB2A
+    "caltron6in1": 41,    # Caltron 6-in-1
+    "bmc_hik8in1": 45,    # Super HIK 8-in-1 MMC3 multicarts
+    "tc0190fmcp": 48,     # Taito TC0190FMC with PAL16R4 (IRQ)
+    "smb2jb": 50,         # SMB2J pirate, BTL-SMB2B
+    "nes_qj": 47,         # NES-QJ (Super Spike V'Ball + Nintendo World Cup)
+    "mmalee2": 55,        # Mario 1 Malee 2 pirate
+    "bmc_gka": 57,        # GK multicarts, board A
+    "bmc_gkb": 58,        # GK multicarts, board B
+    "tengen_800032": 64,  # Tengen RAMBO-1
+    "h3001": 65,          # Irem H3001
+    "gxrom": 66,          # GxROM and MHROM
+    "sunsoft3": 67,       # Sunsoft-3
+    "sunsoft4": 68,       # Sunsoft-4 (also Tengen 800042)
+    "sunsoft_dcs": 68,    # Sunsoft-4 with the Nantettatte!! Baseball subcartridge
+    "sunsoft_fme7": 69,   # Sunsoft FME-7
+    "sunsoft5a": 69,      # Sunsoft 5A, FME-7 compatible
+    "sunsoft5b": 69,      # Sunsoft 5B, FME-7 with sound
+    "discrete_74x161": mirroring_control(152, 70),  # Bandai/Taito 74*161/161/32
+    "bf9093": 71,         # Camerica BF9093 and kin
+    "jf17": 72,           # Jaleco JF-17
+    "jf17pcm": 72,        # Jaleco JF-17 with speech
+    "vrc3": 73,           # Konami VRC3
+    "waixing_a": 74,      # Waixing MMC3 clone with 2 KiB CHR RAM
+    "vrc1": 75,           # Konami VRC1 (also Jaleco JF-20, JF-22)
+    "namcot_3446": 76,    # Namco 3446
+    "lrog017": 77,        # Irem LROG017 (Napoleon Senki)
+    "jf16": 78,           # Jaleco JF-16
+    "holydivr": 78,       # Irem Holy Diver board
+    "nina006": 79,        # AVE NINA-03/06 and their Sachen clones
+    "x1_005": x1_005,     # Taito X1-005 (80), alternative wiring (207)
+    "x1_017": 82,         # Taito X1-017
+    "vrc7": 85,           # Konami VRC7 (either wiring of its address lines)
+    "jf13": 86,           # Jaleco JF-13
+    "discrete_74x139": 87,  # Jaleco JF-05 to JF-10, Konami and Taito 74*139/74
+    "namcot_3433": namco_108,  # Namco 108 family (206, 88, 154)
+    "sunsoft2": mirroring_control(89, 93),  # Sunsoft-2 on Sunsoft-3 (89) or 3R (93)
+    "jyc_a": 90,          # J.Y. Company, extended nametables off
+    "jf19": 92,           # Jaleco JF-19/21
+    "jf19pcm": 92,        # Jaleco JF-19 with speech
+    "un1rom": 94,         # UN1ROM (Senjou no Ookami)
+    "namcot_3425": 95,    # Namco 3425, CHR A15 drives CIRAM A10
+    "oekakids": 96,       # Bandai Oeka Kids
+    "tam_s1": 97,         # Irem TAM-S1
+    "goldenfive": 104,    # Camerica Golden Five
+    "nes_event": 105,     # NES-EVENT (Nintendo World Championships 1990)
+    "ntdec_asder": 112,   # NTDEC Asder
+    "hes": 113,           # HES NTD-8
+    "sg_lionk": 114,      # SuperGame / Hosenkan MMC3 clone
+    "kasing": 115,        # Kasheng MMC3 clone with an outer bank register
+    "somari": 116,        # SOMARI-P (Someri Team SL-12)
+    "futuremedia": 117,   # Future Media
+    "txsrom": 118,        # MMC3 with CHR A17 driving CIRAM A10
+    "tqrom": 119,         # MMC3 with CHR ROM and RAM
+    "kay": 121,           # Kay Panda Prince
+    "txc_22211": 132,     # TXC 22211A
+    "sa72008": 133,       # Sachen SA72008
+    "s8259d": 137,        # Sachen 8259D
+    "s8259b": 138,        # Sachen 8259B
+    "s8259c": 139,        # Sachen 8259C
+    "jf11": 140,          # Jaleco JF-11/14
+    "s8259a": 141,        # Sachen 8259A
+    "tca01": 143,         # Sachen TCA01
+    "agci_50282": 144,    # AGCI 50282 (Death Race)
+    "sa72007": 145,       # Sachen SA72007
+    "tcu01": 147,         # Sachen TC-U01
+    "sa0037": 148,        # Sachen SA-0037 (also Tengen 800008)
+    "sa0036": 149,        # Sachen SA-0036
+    "s74x374": 150,       # Sachen 74LS374N
+    "fjump2": 153,        # Bandai LZ93D50 with 8 KiB WRAM
+    "daou_306": 156,      # Daou 306
+    "datach": 157,        # Bandai Datach Joint ROM System
+    "tengen_800037": 158,  # Tengen 800037
+    "lz93d50_ep1": 159,   # Bandai LZ93D50 with a 24C01 EEPROM
+    "nanjing": 163,       # Nanjing
+    "waixing_ffv": 164,   # Waixing FFV
+    "waixing_sh2": 165,   # Waixing SH2
+    "racermate": 168,     # Racermate Challenge II
+    "fk23c": 176,         # BMC-FK23C
+    "fk23ca": 176,        # BMC-FK23CA
+    "hengg_xhzs": 176,    # Henggedianzi XJZB (the list's own notes give 176)
+    "waixing_sgzlz": 178,  # Waixing San Guo Zhong Lie Zhuan
+    "unrom_cc": 180,      # UNROM with a 74HC08 (Crazy Climber)
+    "sunsoft1": 184,      # Sunsoft-1
+    "kof96": 187,         # King of Fighters 96 pirate
+    "karastudio": 188,    # Bandai Karaoke Studio
+    "txc_tw": 189,        # TXC Thunder Warrior
+    "waixing_b": 191,     # Waixing MMC3 clone, board B
+    "waixing_c": 192,     # Waixing MMC3 clone, board C
+    "ntdec_fh": 193,      # NTDEC TC-112
+    "waixing_d": 194,     # Waixing MMC3 clone, board D
+    "waixing_e": 195,     # Waixing MMC3 clone, board E
+    "waixing_g": 199,     # Waixing MMC3 clone, board G
+    "jyc_c": 209,         # J.Y. Company, extended nametables selectable
+    "namcot_175": 210,    # Namco 175
+    "namcot_340": 210,    # Namco 340
+    "jyc_b": 211,         # J.Y. Company, extended nametables always on
+    "8237": 215,          # UNL-8237
+    "sg_boog": 215,       # SuperGame Boogerman, the 8237's predecessor
+    "bmc_1200in1": 227,   # 1200-in-1
+    "action52": 228,      # Active Enterprises Action 52
+    "bf9096": 232,        # Camerica BF9096 (Quattro)
+    "bf9096a": 232,       # Camerica BF9096, the other wiring
+    "maxi15": 234,        # AVE Maxi 15
+    "cne_shlz": 240,      # C&E Sheng Huo Lie Zhuan
+    "txc_commandos": 241,  # TXC MXMDHTWO (Fan Kong Jing Ying and study cartridges)
+    "waixing_wxzs": 242,  # Waixing Zhan Shi
+    "s74x374a": 243,      # Sachen 74LS374N, board A
+    "cne_decathl": 244,   # C&E Decathlon
+    "waixing_h": 245,     # Waixing MMC3 clone, board H
+    "cne_fsb": 246,       # C&E Feng Shen Bang
+    "waixing_sec": 249,   # Waixing security board
+    "waixing_sgz": 252,   # Waixing San Guo Zhi
+}
+
+
+def mapper_number(features):
+    rule = BOARDS.get(features.get("slot"))
+    number = rule(features) if callable(rule) else rule
+    # A header byte holds mapper numbers 0 to 255.
+    return number if number is not None and 0 <= number <= 255 else None

@@ -1,0 +1,86 @@
+"""Writing C++ tables: columns, string lists, and files written whole or
+not at all."""
+
+import os
+import tempfile
+
+from .checks import Refused
+
+
+def c_string(text):
+    """`text` as a C string literal ended by an escaped NUL. Every '?' is
+    escaped, so that no title makes a trigraph."""
+    escaped = text.replace("\\", "\\\\").replace('"', '\\"').replace("?", "\\?")
+    return '"' + escaped + '\\0"'
+
+
+def write_column(out, comment, c_type, name, values, per_line, shape="[]"):
+    out.write(f"// {comment}\nconst {c_type} {name}{shape} = {{\n")
+    for start in range(0, len(values), per_line):
+        out.write("    " + " ".join(f"{value}," for value in values[start:start + per_line]) + "\n")
+    out.write("};\n\n")
+
+
+STRING_STEP = 16  # every 16th string of a list has a pointer of its own
+
+
+def write_strings(out, name, strings):
+    """`strings` as NUL-ended strings in blocks shorter than the 65,536 bytes
+    of a string literal that every compiler takes, arrays of their own so
+    that no linker reorders them, and `name`_starts: where every
+    STRING_STEP-th string starts. A string is found from the one before it:
+    one pointer for each string would take more room than all the others.
+    No string is longer than 400 bytes, so a group of STRING_STEP fits in
+    what a block has left."""
+    if any(len(value.encode("utf-8")) >= 400 for value in strings):
+        raise Refused("a string of 400 bytes or more")
+    out.write("namespace {\n\n")
+    starts = []
+    block = []
+    size = 0
+    blocks = 0
+
+    def end_block():
+        out.write(f"const char {name}{blocks}[] =\n")
+        for value in block:
+            out.write("    " + c_string(value) + "\n")
+        out.write("    ;\n\n")
+
+    # A block ends only before a string with a pointer of its own, so that
+    # no walk from one runs off its block.
+    for index, value in enumerate(strings):
+        length = len(value.encode("utf-8")) + 1
+        if index % STRING_STEP == 0 and size + 400 * STRING_STEP > 60000:
+            end_block()
+            blocks += 1
+            block, size = [], 0
+        if index % STRING_STEP == 0:
+            starts.append(f"{name}{blocks} + {size}")
+        block.append(value)
+        size += length
+    end_block()
+    out.write("}  // namespace\n\n")
+    write_column(out, f"Where every {STRING_STEP}th string starts.", "char* const",
+                 f"{name}_starts", starts, 3)
+
+
+def write_whole(output, text):
+    """Writes `text` to a temporary file beside `output` and gives it the
+    output's name only once all of it is written and flushed; on any
+    failure the temporary file goes and `output` stays as it was."""
+    folder = os.path.dirname(os.path.abspath(output))
+    handle, temporary = tempfile.mkstemp(prefix=".make_known_cartridges-", suffix=".tmp",
+                                         dir=folder)
+    try:
+        with os.fdopen(handle, "w", encoding="utf-8", newline="\n") as out:
+            out.write(text)
+            out.flush()
+            os.fsync(out.fileno())
+        # The permissions any new file would get; mkstemp's are the owner's only.
+        mask = os.umask(0)
+        os.umask(mask)
+        os.chmod(temporary, 0o666 & ~mask)
+        os.replace(temporary, output)
+    except BaseException:
+        os.unlink(temporary)
+        raise

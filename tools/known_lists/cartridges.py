@@ -1,0 +1,157 @@
+"""The cartridge list (MAME's nes.xml): every cartridge with its program and
+character data keyed by size and CRC-32, its title, board and number, and
+the table of them that the program ships."""
+
+import os
+import xml.etree.ElementTree as ElementTree
+
+from .boards import mapper_number
+from .c_table import write_column, write_strings
+from .checks import (MAX_SIZE, Refused, crc32_combine, crc_value, offset_value, size_value,
+                     text_value)
+
+
+def area_key(part, name, where):
+    """(size, CRC-32) of the data chips of the dataarea `name`, laid end to
+    end in the list's order; (0, 0) when there is none; None when a chip has
+    no CRC (the list knows it was not dumped), or does not start where the
+    one before it ends (a chip without an offset follows the one before)."""
+    size = 0
+    crc = 0
+    chip = 0
+    for area in part.findall("dataarea"):
+        if area.get("name") != name:
+            continue
+        for rom in area.findall("rom"):
+            chip += 1
+            if rom.get("loadflag") in ("reload", "fill"):
+                continue
+            at = f"{where}: dataarea {name}, rom {chip}"
+            length = size_value(rom.get("size"), at)
+            offset = rom.get("offset")
+            if rom.get("crc") is None or (offset is not None and offset_value(offset, at) != size):
+                return None
+            crc = crc32_combine(crc, crc_value(rom.get("crc"), at), length)
+            size += length
+            if size > MAX_SIZE:
+                raise Refused(f"{at}: the {name} data comes to more than {MAX_SIZE} bytes")
+    return size, crc
+
+
+def read_entries(path):
+    """Every cartridge with program data whose chips can be keyed, in the
+    list's order, and the number of those left out."""
+    entries = []
+    left_out = 0
+    try:
+        root = ElementTree.parse(path).getroot()
+    except (OSError, ElementTree.ParseError) as error:
+        raise Refused(f"cannot be read as XML ({error})") from None
+    for position, software in enumerate(root.findall("software"), 1):
+        where = f"software {software.get('name') or position}"
+        part = software.find("part")
+        if part is None:
+            raise Refused(f"{where}: no part")
+        features = {feature.get("name"): feature.get("value")
+                    for feature in part.findall("feature")}
+        if features.get("slot") is None:
+            raise Refused(f"{where}: no slot feature")
+        prg = area_key(part, "prg", where)
+        chr_ = area_key(part, "chr", where)
+        if prg is None or chr_ is None or prg[0] == 0:
+            left_out += 1
+            continue
+        entries.append({
+            "key": (prg[1], chr_[1], prg[0], chr_[0]),
+            "title": text_value(software.findtext("description"), where, "description"),
+            "board": text_value(features.get("pcb") or features.get("slot"), where,
+                                "pcb" if features.get("pcb") else "slot"),
+            "map_no": mapper_number(features),
+            "clone": software.get("cloneof") is not None,
+        })
+    return entries, left_out
+
+
+def merge(entries):
+    """One row per key: the first original (else the first clone) names it,
+    and its number stands only when every entry of the key agrees. Where
+    they disagree, the row keeps every board with its number, in the list's
+    order, as "boards". The rows come sorted by title, as the table holds
+    them."""
+    rows = {}
+    for entry in entries:
+        row = rows.get(entry["key"])
+        if row is None:
+            rows[entry["key"]] = dict(entry, boards=[(entry["board"], entry["map_no"])])
+            continue
+        if (entry["board"], entry["map_no"]) not in row["boards"]:
+            row["boards"].append((entry["board"], entry["map_no"]))
+        if row["clone"] and not entry["clone"]:
+            row.update(title=entry["title"], board=entry["board"], clone=False)
+    for row in rows.values():
+        numbers = {number for _, number in row["boards"]}
+        row["map_no"] = numbers.pop() if len(numbers) == 1 else None
+        if len(numbers) <= 1:
+            row["boards"] = []
+    return sorted(rows.values(), key=lambda row: (row["title"], row["key"]))
+
+
+def write_table(rows, source, entry_count, left_out, out):
+    """The list as C++: one array per field, the entries in the order of
+    `rows`, by title, so that each entry's title is simply the next string and like titles lie
+    together where compression finds them; board names each once, sorted;
+    the two sizes through a small table of the pairs that occur."""
+    numbered = sum(1 for row in rows if row["map_no"] is not None)
+    boards = sorted({row["board"] for row in rows} |
+                    {board for row in rows for board, _ in row["boards"]})
+    board_index = {value: position for position, value in enumerate(boards)}
+    pairs = sorted({(row["key"][2], row["key"][3]) for row in rows})
+    pair_index = {pair: position for position, pair in enumerate(pairs)}
+    if len(pairs) > 256:
+        raise Refused(f"{len(pairs)} pairs of sizes, more than the 256 that one byte counts")
+    if len(rows) > 32767 or len(boards) > 32767:
+        raise Refused("more entries or boards than the table counts (32,767)")
+    alternatives = [(index, board_index[board], -1 if number is None else number)
+                    for index, row in enumerate(rows) for board, number in row["boards"]]
+    origin = (
+        "// Generated by tools/make_known_cartridges.py from the cartridge list of\n"
+        "// Debian's mame-data, /usr/share/games/mame/hash/nes.xml (licence CC0-1.0).\n"
+        if os.path.basename(source) == "nes.xml" else
+        f"// Generated by tools/make_known_cartridges.py from {os.path.basename(source)}, a list\n"
+        "// in the format of the cartridge list of Debian's mame-data.\n")
+    out.write(
+        origin +
+        "// Do not edit by hand: run the script again.\n"
+        "// clang-format off\n"
+        f"// {entry_count} cartridges in the list, {left_out} without data to key them by;\n"
+        f"// {len(rows)} entries after merging equal data, {numbered} with a mapper number.\n"
+        '#include "known_cartridges.h"\n'
+        "\n"
+        "namespace trellim::known_list {\n"
+        "\n"
+        f"const std::size_t count = {len(rows)};\n"
+        "\n")
+    write_strings(out, "titles", [row["title"] for row in rows])
+    write_strings(out, "boards", boards)
+    write_column(out, "Program data: CRC-32.", "std::uint32_t", "prg_crc",
+                 [f"0x{row['key'][0]:08X}U" for row in rows], 6)
+    write_column(out, "Character data: CRC-32, 0 for none.", "std::uint32_t", "chr_crc",
+                 [f"0x{row['key'][1]:08X}U" for row in rows], 6)
+    write_column(out, "The sizes of program and character data, in bytes, that occur.",
+                 "std::uint32_t", "size_pairs",
+                 [f"{{{prg}U, {chr_}U}}" for prg, chr_ in pairs], 4, shape="[][2]")
+    write_column(out, "Each entry's sizes: an index into size_pairs.", "std::uint8_t", "sizes",
+                 [str(pair_index[(row["key"][2], row["key"][3])]) for row in rows], 16)
+    write_column(out, "Each entry's board: its index among the board names.", "std::uint16_t",
+                 "board", [str(board_index[row["board"]]) for row in rows], 12)
+    write_column(out, "The iNES mapper number, -1 for none.", "std::int16_t", "map_no",
+                 [str(-1 if row["map_no"] is None else row["map_no"]) for row in rows], 16)
+    out.write(f"const std::size_t alternative_count = {len(alternatives)};\n\n")
+    write_column(out, "Entries whose data the list gives boards with different numbers: the "
+                 "entry,\n// each board and its number (-1 for none); then an end of -1s.",
+                 "std::int16_t", "alternatives",
+                 [f"{{{entry}, {board}, {number}}}" for entry, board, number in alternatives] +
+                 ["{-1, -1, -1}"], 4, shape="[][3]")
+    out.write(
+        "}  // namespace trellim::known_list\n"
+        "// clang-format on\n")
