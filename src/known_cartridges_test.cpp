@@ -4,8 +4,8 @@
 
 #include <optional>
 #include <set>
-#include <vector>
 #include <tuple>
+#include <vector>
 
 namespace trellim {
 namespace {
