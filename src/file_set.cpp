@@ -2,21 +2,42 @@
 
 namespace trellim {
 
-std::string cut_prm_ending(std::string_view pasofile) {
-  constexpr std::string_view ending = ".prm";
-  if (pasofile.size() > ending.size()) {
-    const std::string_view tail = pasofile.substr(pasofile.size() - ending.size());
-    bool same = true;
-    for (std::size_t i = 0; i < ending.size(); ++i) {
-      const char c = tail[i];
-      const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-      same = same && lower == ending[i];
-    }
-    if (same) {
-      pasofile.remove_suffix(ending.size());
+namespace {
+
+// Whether `name`, longer than `ending`, ends in it, without regard to ASCII
+// letter case; `ending` is lower case.
+bool ends_in(std::string_view name, std::string_view ending) {
+  if (name.size() <= ending.size()) {
+    return false;
+  }
+  const std::string_view tail = name.substr(name.size() - ending.size());
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    const char c = tail[i];
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != ending[i]) {
+      return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+std::string cut_prm_ending(std::string_view pasofile) {
+  constexpr std::string_view ending = ".prm";
+  if (ends_in(pasofile, ending)) {
+    pasofile.remove_suffix(ending.size());
+  }
   return std::string(pasofile);
+}
+
+std::optional<std::string> cut_data_ending(std::string_view pasofile) {
+  for (const std::string_view ending : {".prg", ".chr", ".dka", ".dkb", ".dkc", ".dkd", ".nes"}) {
+    if (ends_in(pasofile, ending)) {
+      return std::string(pasofile.substr(0, pasofile.size() - ending.size()));
+    }
+  }
+  return std::nullopt;
 }
 
 file_set_names::file_set_names(std::string_view pasofile)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,11 @@ namespace trellim {
 // regard to ASCII letter case, is cut once, but only from a name longer than
 // four bytes. The kept part keeps its case.
 std::string cut_prm_ending(std::string_view pasofile);
+
+// When `pasofile` ends in the ending of one of a set's data files or of the
+// output (".prg", ".chr", ".dka" to ".dkd", ".NES", in any letter case), the
+// name without it: the set that the user may have meant. Else nothing.
+std::optional<std::string> cut_data_ending(std::string_view pasofile);
 
 struct file_set_names {
   explicit file_set_names(std::string_view pasofile);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace trellim {
 namespace {
 
@@ -27,6 +30,31 @@ TEST(file_set_names, cut_one_prm_ending_regardless_of_case) {
   };
   for (const row& r : rows) {
     EXPECT_EQ(cut_prm_ending(r.pasofile), r.base_name) << r.pasofile;
+  }
+}
+
+// The set a user may have meant by naming one of its files.
+TEST(file_set_names, cut_the_ending_of_a_data_file_or_the_output) {
+  struct row {
+    const char* pasofile;
+    std::optional<std::string> meant;
+  };
+  const row rows[] = {
+      {"game.prg", "game"},
+      {"game.chr", "game"},
+      {"game.dka", "game"},
+      {"game.dkd", "game"},
+      {"game.NES", "game"},
+      {"GAME.PRG", "GAME"},
+      {"dir/game.Chr", "dir/game"},
+      {"game.prm", std::nullopt},  // the parameter file names the set itself
+      {"game", std::nullopt},
+      {"game.dke", std::nullopt},
+      {".prg", std::nullopt},  // nothing would be left
+      {"gameprg", std::nullopt},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(cut_data_ending(r.pasofile), r.meant) << r.pasofile;
   }
 }
 

@@ -87,6 +87,19 @@ inline constexpr std::string_view advice_dump_otherwise_from_board =
     "trellim: the list of dumps has this set as %s, map-no %s, from board %s of %s\n";
 inline constexpr std::string_view advice_dump_standing =
     "trellim: the list of dumps has this set as %s, %s\n";
+// What to do when the run could not go on: after the usage line, after a
+// failed "auto" (the set's name as given, then for a disk set the usual
+// number), and after a parameter file not found where the name given is
+// one of a set's files (the file named, the set, the number given).
+inline constexpr std::string_view advice_usage = "trellim: trellim --help tells more\n";
+inline constexpr std::string_view advice_give_number =
+    "trellim: give the mapper number yourself, as in trellim %s 4; the game's known iNES "
+    "header has it, and the manual lists the common boards; trellim --help tells more\n";
+inline constexpr std::string_view advice_give_disk_number =
+    "trellim: give the mapper number yourself, as in trellim %s 0 (0 is usual for disk sets); "
+    "trellim --help tells more\n";
+inline constexpr std::string_view advice_did_you_mean =
+    "trellim: %s is one of the files of the set %s; did you mean trellim %s %s?\n";
 inline constexpr std::string_view advice_prg_units =
     "trellim: %s holds %s bytes, not a whole number of 16 KiB units: the header counts %s, "
     "so the image will not load as it stands\n";

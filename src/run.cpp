@@ -31,8 +31,12 @@ using platform::open_status;
 
 // Everything one run holds from its start to its end.
 struct run_state {
-  explicit run_state(const char* pasofile) : names(pasofile) {}
+  run_state(const char* pasofile, const char* map_no_given)
+      : pasofile(pasofile), map_no_given(map_no_given), names(pasofile) {}
 
+  // The two arguments as given.
+  std::string_view pasofile;
+  std::string_view map_no_given;
   file_set_names names;
   std::uint8_t map_no = 0;
   // "auto": the list of known cartridges gives the mapper number.
@@ -152,12 +156,24 @@ bool open_inputs(run_state& state) {
   return !state.prm_line.looks_for_chr() || open_chr(state);
 }
 
+// Advice when the name given is one of a set's files ("game.prg") and the
+// set without that ending has its parameter file: the user may have meant
+// the set.
+void advise_on_set_meant(const run_state& state) {
+  const std::optional<std::string> meant = cut_data_ending(state.pasofile);
+  if (meant && open_input(file_set_names(*meant).prm).status == open_status::opened) {
+    messages::advise(messages::advice_did_you_mean,
+                     {state.pasofile, *meant, *meant, state.map_no_given});
+  }
+}
+
 // Reads the parameter line into the run's state. Returns false after
 // printing the message that ends the run.
 bool read_parameter_file(run_state& state) {
   opened_input prm = open_input(state.names.prm);
   if (prm.status == open_status::not_found) {
     messages::print(messages::prm_not_found, state.names.prm);
+    advise_on_set_meant(state);
     return false;
   }
   if (prm.status == open_status::opened) {
@@ -242,12 +258,13 @@ bool take_listed_number(run_state& state, std::FILE* output, std::uint8_t map_no
 // "auto" with a cartridge of the cartridge list: its number, or why there is
 // none. Returns false after printing the message that ends the run.
 bool take_cartridge_number(run_state& state, std::FILE* output, const known_cartridge& known) {
-  if (!known.boards.empty()) {
-    messages::print(messages::auto_boards_disagree, {known.title, board_choices(known)});
-    return false;
-  }
-  if (!known.map_no) {
-    messages::print(messages::auto_no_number, {known.title, known.board});
+  if (!known.boards.empty() || !known.map_no) {
+    if (!known.boards.empty()) {
+      messages::print(messages::auto_boards_disagree, {known.title, board_choices(known)});
+    } else {
+      messages::print(messages::auto_no_number, {known.title, known.board});
+    }
+    messages::advise(messages::advice_give_number, {state.pasofile});
     return false;
   }
   if (!take_listed_number(state, output, *known.map_no)) {
@@ -264,6 +281,7 @@ bool take_cartridge_number(run_state& state, std::FILE* output, const known_cart
 bool take_dump_number(run_state& state, std::FILE* output, const known_dump& dump) {
   if (!dump.map_no) {
     messages::print(messages::auto_dump_no_number, {dump.name});
+    messages::advise(messages::advice_give_number, {state.pasofile});
     return false;
   }
   if (!take_listed_number(state, output, *dump.map_no)) {
@@ -304,6 +322,7 @@ bool identify(run_state& state, std::FILE* output) {
   }
   if (!known && !dump) {
     messages::print(messages::auto_not_known);
+    messages::advise(messages::advice_give_number, {state.pasofile});
     return false;
   }
   if (known ? !take_cartridge_number(state, output, *known)
@@ -388,9 +407,10 @@ int run(int argc, const char* const* argv) {
   }
   if (argc != 3) {
     messages::print(messages::usage);
+    messages::advise(messages::advice_usage, {});
     return status_failed;
   }
-  run_state state(argv[1]);
+  run_state state(argv[1], argv[2]);
   messages::print(messages::banner);
   if (std::string_view(argv[2]) == "auto") {
     state.map_no_from_list = true;
@@ -408,6 +428,7 @@ int run(int argc, const char* const* argv) {
   // The list knows cartridges only.
   if (state.map_no_from_list && state.prm_line.disk_mode()) {
     messages::print(messages::auto_disk_set);
+    messages::advise(messages::advice_give_disk_number, {state.pasofile});
     return status_failed;
   }
   state.nes_header.apply_prm_line(state.prm_line, state.map_no);

@@ -590,6 +590,25 @@ std::string advice_listed_boards(std::string_view title, std::string_view choice
   return text("trellim: the list of known cartridges gives this set, " + std::string(title) + ", " +
               std::string(choices) + "\n");
 }
+std::string advice_usage() {
+  return text("trellim: trellim --help tells more\n");
+}
+std::string advice_give_number(std::string_view pasofile) {
+  return text("trellim: give the mapper number yourself, as in trellim " + std::string(pasofile) +
+              " 4; the game's known iNES header has it, and the manual lists the common boards; "
+              "trellim --help tells more\n");
+}
+std::string advice_give_disk_number(std::string_view pasofile) {
+  return text("trellim: give the mapper number yourself, as in trellim " + std::string(pasofile) +
+              " 0 (0 is usual for disk sets); trellim --help tells more\n");
+}
+std::string advice_did_you_mean(std::string_view named, std::string_view set,
+                                std::string_view map_no) {
+  return text("trellim: " + std::string(named) + " is one of the files of the set " +
+              std::string(set) + "; did you mean trellim " + std::string(set) + " " +
+              std::string(map_no) + "?\n");
+}
+
 namespace {
 // What the advice and the report say of data the header cannot count.
 std::string units_text(std::string_view name, long long size, int unit_kib) {

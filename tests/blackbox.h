@@ -170,6 +170,11 @@ std::string advice_dump_otherwise(std::string_view name, int map_no);
 std::string advice_dump_otherwise(std::string_view name, int map_no, std::string_view board,
                                   std::string_view title);
 std::string advice_listed_boards(std::string_view title, std::string_view choices);
+std::string advice_usage();
+std::string advice_give_number(std::string_view pasofile);
+std::string advice_give_disk_number(std::string_view pasofile);
+std::string advice_did_you_mean(std::string_view named, std::string_view set,
+                                std::string_view map_no);
 std::string advice_units(std::string_view name, long long size, int unit_kib);
 
 // Data: `size` bytes of a pattern that differs with `seed`, so that a block

@@ -37,10 +37,48 @@ TEST_F(conversion, wrong_argument_count_prints_only_the_usage) {
       EXPECT_EQ(result.out, banner() + prm_not_found("-h.prm"));
     } else {
       EXPECT_EQ(result.out, usage());
+      // Where to read more, on standard error only.
+      if (!launched()) {
+        EXPECT_EQ(result.err, advice_usage());
+      }
     }
     EXPECT_EQ(result.status, 1);
   }
   EXPECT_FALSE(exists("game.NES"));
+}
+
+// A data file's name, or the output's, given for the set: the run ends as
+// it always did, and when the set without that ending has its parameter
+// file, the advice names the command that was probably meant.
+TEST_F(conversion, a_data_file_named_for_the_set_gets_advice) {
+  struct row {
+    const char* pasofile;
+    const char* map_no;
+    bool set_there;  // game.prm exists
+    std::string expected_err;
+  };
+  const row rows[] = {
+      {"game.prg", "0", true, advice_did_you_mean("game.prg", "game", "0")},
+      {"game.NES", "auto", true, advice_did_you_mean("game.NES", "game", "auto")},
+      {"game.CHR", "4", true, advice_did_you_mean("game.CHR", "game", "4")},
+      {"game.dkb", "0", true, advice_did_you_mean("game.dkb", "game", "0")},
+      {"game.prg", "0", false, ""},  // no set to have meant
+      {"game.dke", "0", true, ""},   // not one of a set's endings
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.pasofile);
+    clear_folder();
+    write_file("game.prg", data(16 * kib, 1));
+    if (r.set_there) {
+      write_file("game.prm", "H");
+    }
+    const run_result result = run({r.pasofile, r.map_no});
+    EXPECT_EQ(result.out, banner() + prm_not_found(std::string(r.pasofile) + ".prm"));
+    EXPECT_EQ(result.status, 1);
+    if (!launched()) {
+      EXPECT_EQ(result.err, r.expected_err);
+    }
+  }
 }
 
 TEST_F(conversion, help_and_version) {

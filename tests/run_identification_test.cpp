@@ -159,7 +159,11 @@ TEST_F(conversion, auto_refuses_what_the_list_cannot_number) {
     const run_result result = run({"game", "auto"});
     EXPECT_EQ(result.out, banner() + r.expected_out);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "");
+    // What to do next, on standard error.
+    if (!launched()) {
+      EXPECT_EQ(result.err,
+                r.prm == "HD" ? advice_give_disk_number("game") : advice_give_number("game"));
+    }
     EXPECT_EQ(read_file("game.NES"), "earlier output");
     EXPECT_EQ(folder_contents(), before);
   }
