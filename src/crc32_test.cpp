@@ -1,6 +1,11 @@
 #include "crc32.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
 
 #include <cstdint>
 #include <string>
@@ -87,6 +92,86 @@ TEST(crc32, combines_the_values_of_two_pieces) {
           << whole << " cut at " << cut;
     }
   }
+}
+
+std::string method_name(crc32_method method) {
+  switch (method) {
+    case crc32_method::portable:
+      return "portable";
+    case crc32_method::pclmul:
+      return "pclmul";
+    case crc32_method::vpclmul:
+      return "vpclmul";
+  }
+  return "?";
+}
+
+std::uint32_t crc_by(crc32_method method, const unsigned char* bytes, std::size_t count) {
+  return ~crc32_update_with(method, 0xFFFFFFFFU, bytes, count);
+}
+
+// Every method this machine has gives the standard check value and the
+// published ones, and what the bit-by-bit definition gives over lengths
+// below one fold, at each fold's edges, with odd tails, and from every
+// alignment; also when fed in pieces.
+TEST(crc32, every_method_gives_the_same_values) {
+  const std::vector<crc32_method> methods = crc32_methods();
+  ASSERT_EQ(methods.front(), crc32_method::portable);
+  std::cout << "methods here:";
+  for (const crc32_method method : methods) {
+    std::cout << ' ' << method_name(method);
+  }
+  std::cout << '\n';
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) {
+    bytes += static_cast<char>((i * 167 + i / 13) & 0xFF);
+  }
+  const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t lengths[] = {0,   1,    15,   16,   17,   63,   64,   65,   127, 128,
+                                 129, 143,  255,  256,  257,  271,  383,  384,  511, 512,
+                                 513, 1000, 1024, 1025, 2047, 2048, 2063, 4096, 4500};
+  for (const crc32_method method : methods) {
+    SCOPED_TRACE(method_name(method));
+    EXPECT_EQ(crc_by(method, reinterpret_cast<const unsigned char*>("123456789"), 9), 0xCBF43926U);
+    for (const std::size_t length : lengths) {
+      for (const std::size_t offset : {0UL, 1UL, 7UL, 8UL, 15UL, 33UL}) {
+        const std::string piece = bytes.substr(offset, length);
+        const std::uint32_t expected = crc_bit_by_bit(piece);
+        EXPECT_EQ(crc_by(method, at + offset, length), expected) << length << " at " << offset;
+        // Two pieces, the first of them a few folds and an odd tail.
+        const std::size_t cut = std::min<std::size_t>(length, 300);
+        std::uint32_t state = crc32_update_with(method, 0xFFFFFFFFU, at + offset, cut);
+        state = crc32_update_with(method, state, at + offset + cut, length - cut);
+        EXPECT_EQ(~state, expected) << length << " at " << offset << " cut at " << cut;
+      }
+    }
+  }
+}
+
+// A buffer whose last byte is the last of a page, with no page after it:
+// a method that read past the end would fault here.
+TEST(crc32, no_method_reads_past_the_end) {
+  const long page = sysconf(_SC_PAGESIZE);
+  ASSERT_GT(page, 0);
+  const auto size = static_cast<std::size_t>(page);
+  void* const pages =
+      mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  auto* const first = static_cast<unsigned char*>(pages);
+  ASSERT_EQ(mprotect(first + size, size, PROT_NONE), 0);
+  for (std::size_t i = 0; i < size; ++i) {
+    first[i] = static_cast<unsigned char>(i * 31 + 7);
+  }
+  for (const crc32_method method : crc32_methods()) {
+    SCOPED_TRACE(method_name(method));
+    for (const std::size_t length : {1UL, 15UL, 16UL, 129UL, 255UL, 256UL, 300UL, size}) {
+      const unsigned char* const start = first + size - length;
+      EXPECT_EQ(crc_by(method, start, length),
+                crc_bit_by_bit(std::string(reinterpret_cast<const char*>(start), length)))
+          << length;
+    }
+  }
+  ASSERT_EQ(munmap(pages, 2 * size), 0);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "known_cartridges.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <tuple>
 
 namespace trellim {
 
@@ -70,14 +72,21 @@ std::string board_choices(const known_cartridge& cartridge) {
 }
 
 std::optional<known_cartridge> find_known_cartridge(data_key prg, data_key chr) {
-  for (std::size_t index = 0; index < known_list::count; ++index) {
-    // The checksums first: they tell entries apart far sooner than sizes.
-    if (known_list::prg_crc[index] == prg.crc && known_list::chr_crc[index] == chr.crc &&
-        known_prg(index) == prg && known_chr(index) == chr) {
-      return describe(index);
-    }
+  // The order of by_crc.
+  const auto key_of = [](std::size_t index) {
+    return std::tuple(known_list::prg_crc[index], known_list::chr_crc[index], known_prg(index).size,
+                      known_chr(index).size);
+  };
+  const auto wanted = std::tuple(prg.crc, chr.crc, prg.size, chr.size);
+  const std::uint16_t* const begin = known_list::by_crc;
+  const std::uint16_t* const end = begin + known_list::count;
+  const std::uint16_t* const found = std::lower_bound(
+      begin, end, wanted,
+      [&key_of](std::uint16_t index, const auto& key) { return key_of(index) < key; });
+  if (found == end || key_of(*found) != wanted) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return describe(*found);
 }
 
 }  // namespace trellim

@@ -37,6 +37,9 @@ extern const std::int16_t map_no[];          // -1 where the list gives none
 // none), sorted by entry; `alternative_count` rows and then one of -1s.
 extern const std::size_t alternative_count;
 extern const std::int16_t alternatives[][3];
+// The entries in the order of their program data's CRC-32, then their
+// character data's, then the two sizes.
+extern const std::uint16_t by_crc[];
 }  // namespace known_list
 
 // A kind of data as the set holds it: its size in bytes and its CRC-32; 0
@@ -81,8 +84,7 @@ struct known_cartridge {
 [[nodiscard]] std::string board_choices(const known_cartridge& cartridge);
 
 // The cartridge whose program data and character data both match, or
-// nothing when the list has none. The list is read from end to end: some
-// thousands of comparisons, and no order to keep up for a search.
+// nothing when the list has none: a binary search, some thirteen steps.
 [[nodiscard]] std::optional<known_cartridge> find_known_cartridge(data_key prg, data_key chr);
 
 }  // namespace trellim

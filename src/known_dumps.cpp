@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include "crc32.h"
 
@@ -9,13 +10,8 @@ namespace trellim {
 
 namespace {
 
-// The key the list is ordered by.
-struct dump_key {
-  std::uint32_t crc;
-  std::int64_t prg_size;
-  std::int64_t chr_size;
-  friend auto operator<=>(const dump_key&, const dump_key&) = default;
-};
+// The key the list is ordered by: the CRC-32, then the two sizes.
+using dump_key = std::tuple<std::uint32_t, std::int64_t, std::int64_t>;
 
 dump_key key_of(std::size_t index) {
   return {dump_list::crc[index], dump_prg(index).size, dump_chr(index).size};

@@ -12,21 +12,22 @@ namespace {
 // text is searched, never a value filled in.
 std::string fill_in(std::string_view text, std::initializer_list<std::string_view> values) {
   std::string filled;
+  filled.reserve(text.size() + 64);
   const std::string_view* value = values.begin();
-  for (std::string_view::size_type i = 0; i < text.size();) {
-    const std::string_view rest = text.substr(i);
-    const std::string_view::size_type field = value == values.end()     ? 0
-                                              : rest.starts_with("%s")  ? 2
+  std::string_view::size_type done = 0;
+  for (auto mark = text.find('%'); mark != std::string_view::npos && value != values.end();
+       mark = text.find('%', mark + 1)) {
+    const std::string_view rest = text.substr(mark);
+    const std::string_view::size_type field = rest.starts_with("%s")    ? 2
                                               : rest.starts_with("%ld") ? 3
                                                                         : 0;
-    if (field == 0) {
-      filled += text[i++];
-      continue;
+    if (field != 0) {
+      filled.append(text.substr(done, mark - done)).append(*value++);
+      done = mark + field;
+      mark = done - 1;
     }
-    filled += *value++;
-    i += field;
   }
-  return filled;
+  return filled.append(text.substr(done));
 }
 
 }  // namespace

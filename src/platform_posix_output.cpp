@@ -123,8 +123,13 @@ class signals_held {
   sigset_t saved_{};
 };
 
-// The pending temporary name is guarded from here on (signals held).
+// The pending temporary name is guarded from here on (signals held). The
+// handlers are installed the first time a name needs guarding: a run whose
+// new file never has a name (Linux, unnamed files, no earlier output) spends
+// nothing on them. Signals that come meanwhile wait, held, and meet the
+// handlers.
 void guard_temporary() {
+  install_signal_handlers();
   guarded_folder.store(pending.folder);
   guarded_name.store(pending.temporary.c_str());
 }
@@ -268,7 +273,6 @@ void close_pending() {
 }  // namespace
 
 std::FILE* create_output(const std::string& target, bool keep_attributes) {
-  install_signal_handlers();
   // The folder is held open from here to the end, so the commit, the flush
   // of the folder and any removal act on the same folder, however long its
   // name. A folder one may write but not list still takes the file.

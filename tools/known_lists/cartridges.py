@@ -109,7 +109,7 @@ def write_table(rows, source, entry_count, left_out, out):
     pair_index = {pair: position for position, pair in enumerate(pairs)}
     if len(pairs) > 256:
         raise Refused(f"{len(pairs)} pairs of sizes, more than the 256 that one byte counts")
-    if len(rows) > 32767 or len(boards) > 32767:
+    if len(rows) > 32767 or len(boards) > 32767:  # an int16_t and a uint16_t index them
         raise Refused("more entries or boards than the table counts (32,767)")
     alternatives = [(index, board_index[board], -1 if number is None else number)
                     for index, row in enumerate(rows) for board, number in row["boards"]]
@@ -152,6 +152,9 @@ def write_table(rows, source, entry_count, left_out, out):
                  "std::int16_t", "alternatives",
                  [f"{{{entry}, {board}, {number}}}" for entry, board, number in alternatives] +
                  ["{-1, -1, -1}"], 4, shape="[][3]")
+    by_crc = sorted(range(len(rows)), key=lambda index: rows[index]["key"])
+    write_column(out, "The entries in the order of their CRC-32s and sizes, for a binary search.",
+                 "std::uint16_t", "by_crc", [str(index) for index in by_crc], 16)
     out.write(
         "}  // namespace trellim::known_list\n"
         "// clang-format on\n")

@@ -117,5 +117,11 @@ const std::int16_t alternatives[][3] = {
     {5, 10, 1}, {5, 11, 4}, {5, 12, -1}, {-1, -1, -1},
 };
 
+// The entries in the order of their CRC-32s and sizes, for a binary search.
+const std::uint16_t by_crc[] = {
+    5, 3, 4, 10, 16, 12, 18, 17, 0, 8, 15, 13, 14, 1, 9, 7,
+    19, 2, 6, 11,
+};
+
 }  // namespace trellim::known_list
 // clang-format on
