@@ -63,19 +63,26 @@ target_compile_definitions(trellim_blackbox_tests PRIVATE
 set(blackbox_properties LABELS blackbox)
 # Under Wine, a converter that starts just as the Wine server shuts down
 # (by default it ends three seconds after its last program) now and then
-# fails before it runs, with no output and status 1. So the suite runs with
-# a server of its own, started before the tests and kept for a minute after
-# its last program. A server that was running already cannot be told to
-# stay: it is ended first (and with it any Wine program of the same prefix;
-# set WINEPREFIX to another prefix to keep those), and waited for, so that
-# the new one is the only one. The last test ends the suite's server.
+# fails before it runs, with no output and status 1; so can one that starts
+# while a new server is still starting Wine's own services. So the suite
+# runs with a server of its own, started before the tests, kept for a minute
+# after its last program, and warmed up by one run of the converter before
+# any test starts. A server that was running already cannot be told to stay:
+# it is ended first (and with it any Wine program of the same prefix; set
+# WINEPREFIX to another prefix to keep those), and waited for, so that the
+# new one is the only one. The last test ends the suite's server.
 if(TRELLIM_TEST_WINDOWS)
   find_program(WINESERVER wineserver REQUIRED)
-  # Its output goes nowhere: the server outlives the test, and would keep the
-  # test's output open.
+  if(TRELLIM_TEST_BINARY)
+    set(warm_up "${TRELLIM_TEST_BINARY}")
+  else()
+    set(warm_up "$<TARGET_FILE:trellim>")
+  endif()
+  # Their output goes nowhere: the server and Wine's services outlive the
+  # test, and would keep the test's output open.
   add_test(NAME wine_server_kept
-           COMMAND sh -c "\"$0\" -k; \"$0\" -w; \"$0\" -p60 </dev/null >/dev/null 2>&1"
-                   ${WINESERVER})
+           COMMAND sh -c "\"$0\" -k; \"$0\" -w; \"$0\" -p60 </dev/null >/dev/null 2>&1 && ${TRELLIM_TEST_LAUNCHER} \"$1\" --version </dev/null >/dev/null 2>&1"
+                   ${WINESERVER} ${warm_up})
   add_test(NAME wine_server_ended COMMAND sh -c "\"$0\" -k; \"$0\" -w; true" ${WINESERVER})
   set_tests_properties(wine_server_kept PROPERTIES FIXTURES_SETUP wine_server LABELS blackbox)
   set_tests_properties(wine_server_ended PROPERTIES FIXTURES_CLEANUP wine_server LABELS blackbox)
