@@ -36,6 +36,7 @@ endif()
 add_executable(trellim_blackbox_tests
   tests/blackbox.cpp
   tests/disk_mode_test.cpp
+  tests/expected_texts.cpp
   tests/run_command_line_test.cpp
   tests/run_durability_test.cpp
   tests/run_identification_test.cpp

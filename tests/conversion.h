@@ -14,6 +14,7 @@
 
 #include "blackbox.h"
 #include "crc32.h"
+#include "expected_texts.h"
 #include "known_cartridges.h"
 #include "known_dumps.h"
 

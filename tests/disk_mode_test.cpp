@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "blackbox.h"
+#include "expected_texts.h"
 
 namespace trellim::testing {
 namespace {

@@ -1,0 +1,56 @@
+// The converter's texts as the black-box tests expect them, each with "\n"
+// turned into the line end of the build under test: the report's lines, the
+// messages that end a run, and the advice on standard error.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "blackbox.h"
+
+namespace trellim::testing {
+
+std::string usage();
+std::string banner();
+std::string report(std::string_view name, long long get_len);
+std::string created(std::string_view nes);
+std::string not_created(std::string_view nes);
+std::string prm_not_found(std::string_view name);
+// "file:NAME not found": a program-data file, or no disk file at all.
+std::string not_found(std::string_view name);
+std::string chr_not_found(std::string_view name);
+std::string too_large(std::string_view name);
+std::string cannot_be_read(std::string_view name);
+std::string is_empty(std::string_view name);
+std::string map_no_out_of_range(std::string_view map_no);
+std::string cannot_be_created(std::string_view name);
+std::string write_error();
+std::string read_error();
+std::string known_line(std::string_view title, std::string_view board, int map_no);
+// "size : NAME holds SIZE bytes, not a whole number of UNIT KiB units: ...",
+// the report's word on data the header cannot count.
+std::string units_line(std::string_view name, long long size, int unit_kib);
+// "dump : NAME   map-no : N   from : ...": the list of dumps, or the board
+// of the game's cartridge.
+std::string dump_line(std::string_view name, int map_no);
+std::string dump_line(std::string_view name, int map_no, std::string_view board,
+                      std::string_view title);
+std::string standing_line(std::string_view standing);
+std::string auto_not_known();
+std::string auto_no_number(std::string_view title, std::string_view board);
+std::string auto_boards_disagree(std::string_view title, std::string_view choices);
+std::string auto_disk_set();
+// Advice on standard error.
+std::string advice_listed_otherwise(std::string_view title, std::string_view board, int map_no);
+std::string advice_dump_otherwise(std::string_view name, int map_no);
+std::string advice_dump_otherwise(std::string_view name, int map_no, std::string_view board,
+                                  std::string_view title);
+std::string advice_listed_boards(std::string_view title, std::string_view choices);
+std::string advice_usage();
+std::string advice_give_number(std::string_view pasofile);
+std::string advice_give_disk_number(std::string_view pasofile);
+std::string advice_did_you_mean(std::string_view named, std::string_view set,
+                                std::string_view map_no);
+std::string advice_units(std::string_view name, long long size, int unit_kib);
+
+}  // namespace trellim::testing
