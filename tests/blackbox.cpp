@@ -302,19 +302,27 @@ run_result blackbox::finish(const started& process) const {
   result.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
   std::ifstream err(root_ + "/stderr", std::ios::binary);
   result.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-  // The converter writes to standard output on every path, so a run without
-  // a word there never reached it: what the launcher said goes into the
-  // test's output.
-  if (launched() && result.out.empty() && process.out_fd >= 0) {
-    std::cout << "the launcher ended the run without output (status " << result.status
-              << ", signal " << result.signal << "); its error stream:\n"
-              << result.err << '\n';
-  }
   return result;
 }
 
 run_result blackbox::run(const std::vector<std::string>& args, const run_options& options) const {
-  return finish(start(args, options));
+  // The converter writes to standard output on every path, so under Wine a
+  // run that ends with status 1 and not a word there never reached it: now
+  // and then (about one launch in ten thousand here, always within the
+  // first seconds of a new Wine server, whatever the fixture does first)
+  // Wine gives up on a program before it runs. Such a launch is tried again,
+  // as a user would, at most twice, and the test's output says so. A run of
+  // the converter itself that fails so would fail again.
+  const bool dropped_launch_shows = windows() && launched() && options.stdout_path.empty() &&
+                                    !options.close_stdout && !options.stdout_reader_gone;
+  for (int attempt = 0;; ++attempt) {
+    run_result result = finish(start(args, options));
+    if (!dropped_launch_shows || !result.out.empty() || result.status != 1 || attempt == 2) {
+      return result;
+    }
+    std::cout << "the launcher ended the run without output (status 1); its error stream: \""
+              << result.err << "\"; trying again\n";
+  }
 }
 
 std::string blackbox::path(std::string_view name) const {

@@ -75,7 +75,9 @@ class blackbox : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Runs the converter with `args` in the test's folder.
+  // Runs the converter with `args` in the test's folder. Under Wine, a launch
+  // that Wine drops before the converter runs (status 1, no output at all)
+  // is tried again, at most twice; the test's output says so.
   [[nodiscard]] run_result run(const std::vector<std::string>& args,
                                const run_options& options = {}) const;
 
