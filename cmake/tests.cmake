@@ -27,6 +27,7 @@ if(TRELLIM_UNIT_TESTS)
     src/known_cartridges_test.cpp
     src/known_dumps_test.cpp
     src/nes_header_test.cpp
+    src/nes2_fields_test.cpp
     src/output_file_test.cpp
     src/transfer_test.cpp)
   target_link_libraries(trellim_unit_tests PRIVATE trellim_core trellim_warnings GTest::gtest_main)
@@ -41,6 +42,7 @@ add_executable(trellim_blackbox_tests
   tests/run_durability_test.cpp
   tests/run_identification_test.cpp
   tests/run_inputs_test.cpp
+  tests/run_nes2_test.cpp
   tests/run_output_test.cpp
   tests/run_signals_test.cpp
   tests/run_standard_streams_test.cpp)

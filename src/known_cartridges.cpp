@@ -39,7 +39,18 @@ known_cartridge describe(std::size_t index) {
   known_cartridge cartridge{listed_string(known_list::titles_starts, index),
                             listed_string(known_list::boards_starts, known_list::board[index]),
                             mapper_number(known_list::map_no[index]),
+                            {},
                             {}};
+  const std::uint16_t ram = known_list::ram[index];
+  const std::uint8_t system = known_list::system[index];
+  cartridge.nes2 = {known_list::submapper[index],
+                    static_cast<std::uint8_t>(ram & 0x0FU),
+                    static_cast<std::uint8_t>((ram >> 4) & 0x0FU),
+                    static_cast<std::uint8_t>((ram >> 8) & 0x0FU),
+                    static_cast<std::uint8_t>((ram >> 12) & 0x0FU),
+                    static_cast<std::uint8_t>(system & 0x03U),
+                    static_cast<std::uint8_t>((system >> 2) & 0x03U),
+                    known_list::expansion[index]};
   for (std::size_t row = 0; row < known_list::alternative_count; ++row) {
     const std::int16_t* alternative = known_list::alternatives[row];
     if (static_cast<std::size_t>(alternative[0]) == index) {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "nes_header.h"
+
 namespace trellim {
 
 // The generated list: `count` entries, sorted by title, no two with the
@@ -37,6 +39,14 @@ extern const std::int16_t map_no[];          // -1 where the list gives none
 // none), sorted by entry; `alternative_count` rows and then one of -1s.
 extern const std::size_t alternative_count;
 extern const std::int16_t alternatives[][3];
+// NES 2.0: each entry's submapper; its RAM's shift counts (work RAM,
+// battery-backed RAM, CHR-RAM, battery-backed CHR-RAM, four bits each from
+// the lowest); its timing (bits 0 and 1) and console type (2 and 3); its
+// default expansion device.
+extern const std::uint8_t submapper[];
+extern const std::uint16_t ram[];
+extern const std::uint8_t system[];
+extern const std::uint8_t expansion[];
 // The entries in the order of their program data's CRC-32, then their
 // character data's, then the two sizes.
 extern const std::uint16_t by_crc[];
@@ -65,6 +75,8 @@ struct known_cartridge {
   // disagree: every one of them, in the list's order (map_no is then none).
   // Empty otherwise.
   std::vector<listed_board> boards;
+  // What a NES 2.0 header says of the cartridge beyond its number.
+  nes2_fields nes2;
 };
 
 // String `index` of a generated list of strings whose every

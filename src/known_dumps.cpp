@@ -41,6 +41,8 @@ known_dump describe_dump(std::size_t index) {
     dump.origin = describe(static_cast<std::size_t>(dump_list::origin[index]));
   }
   dump.standing = static_cast<dump_standing>(dump_list::standing[index]);
+  dump.timing = static_cast<std::uint8_t>(dump_list::system[index] & 0x03U);
+  dump.console = static_cast<std::uint8_t>((dump_list::system[index] >> 2) & 0x03U);
   if (dump_list::good[index] >= 0) {
     const auto good = static_cast<std::size_t>(dump_list::good[index]);
     dump.good =

@@ -29,6 +29,7 @@ extern const std::int16_t map_no[];          // -1 where the list gives none
 extern const std::int16_t origin[];    // the cartridge list's entry whose board gave map_no, or -1
 extern const std::uint8_t standing[];  // a dump_standing
 extern const std::int16_t good[];      // for a bad dump, the good dump of its game, or -1
+extern const std::uint8_t system[];    // NES 2.0 timing (bits 0, 1), console type (2, 3)
 extern const std::uint16_t by_crc[];   // the dumps in the order of crc, then sizes
 }  // namespace dump_list
 
@@ -40,8 +41,12 @@ struct known_dump {
   std::optional<std::uint8_t> map_no;
   // The cartridge whose board gave the number: another dump of the same
   // game, whose data the cartridge list knows. None when the number is the
-  // list of dumps' own.
+  // list of dumps' own. Its NES 2.0 fields are the dump's.
   std::optional<known_cartridge> origin;
+  // The NES 2.0 timing and console type that the codes in the dump's name
+  // give (GoodNES's countries, "(VS)", "(PC10)").
+  std::uint8_t timing = 0;
+  std::uint8_t console = 0;
   dump_standing standing = dump_standing::not_said;
   // For a bad dump: the list's good dump of the same game, by its name, the
   // CRC-32 of its data and its size in bytes.

@@ -19,9 +19,13 @@ inline constexpr std::string_view help =
     "emulators load: the data copied byte for byte behind a 16-byte header.\n"
     "\n"
     "map-no is the mapper number of the game's board, 0 to 255. Give auto to\n"
-    "take it from trellim's list of known cartridges, which finds the game by\n"
-    "its data; or look up the game's iNES header, or see the common boards in\n"
-    "the manual.\n"
+    "take it from trellim's lists of known cartridges and dumps, which find the\n"
+    "game by its data; or look up the game's iNES header, or see the common\n"
+    "boards in the manual.\n"
+    "\n"
+    "trellim --nes2 pasofile map-no writes a NES 2.0 header instead: exact\n"
+    "sizes, RAM, timing and a submapper, from the lists where they know the\n"
+    "game; map-no is then 0 to 4095, or N.S with a submapper S from 0 to 15.\n"
     "\n"
     "More: man trellim (on Windows, trellim-manual.txt beside trellim.exe).\n";
 // For --version: the program and its version.
@@ -31,6 +35,11 @@ inline constexpr std::string_view banner = "\nZelvony v1.1b \n\n";
 // Texts that end a run.
 inline constexpr std::string_view map_no_out_of_range =
     "map-no:%s not a number from 0 to 255 \n\n <BR> \n\n";
+inline constexpr std::string_view map_no_out_of_range_nes2 =
+    "map-no:%s not a number from 0 to 4095, or from 0.0 to 4095.15 with a submapper \n\n <BR> "
+    "\n\n";
+inline constexpr std::string_view nes2_disk_set =
+    "--nes2 not for a disk set: a NES 2.0 header has no place for disk sides \n\n <BR> \n\n";
 inline constexpr std::string_view prm_not_found = " file:%s not found \n\n <BR> \n\n";
 inline constexpr std::string_view not_found = "file:%s not found \n\n <BR> \n\n";
 inline constexpr std::string_view cannot_be_read = "file:%s cannot be read \n\n <BR> \n\n";
@@ -100,6 +109,8 @@ inline constexpr std::string_view advice_give_disk_number =
     "trellim --help tells more\n";
 inline constexpr std::string_view advice_did_you_mean =
     "trellim: %s is one of the files of the set %s; did you mean trellim %s %s?\n";
+inline constexpr std::string_view advice_nes2_guesses =
+    "trellim: no list gives these fields of the NES 2.0 header, so they are guesses: %s\n";
 inline constexpr std::string_view advice_prg_units =
     "trellim: %s holds %s bytes, not a whole number of 16 KiB units: the header counts %s, "
     "so the image will not load as it stands\n";

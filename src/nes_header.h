@@ -2,7 +2,7 @@
 // the parameter file, and the 16-byte iNES header written at the start of the
 // output. Also the mapper number. Nothing here does I/O except read_prm_line.
 //
-// Output header layout (bits numbered from 0, the least significant):
+// Output header layout, iNES (bits numbered from 0, the least significant):
 //   0..2  "NES"            3  0x1A
 //   4     program-data count: size / 16384, or 4 per disk file in disk mode
 //   5     character-data count: size / 8192
@@ -10,6 +10,18 @@
 //         bit 3 'M' or 'N' at position 0, bits 4..7 mapper bits 0..3
 //   7     bits 4..7 mapper bits 4..7
 //   8..15 zero
+// NES 2.0 (the NESdev wiki's "NES 2.0"), on request, the same where iNES
+// has a field, and:
+//   4, 5  the sizes' low bytes: whole units, or E << 2 | M for a size of
+//         2^E * (2M + 1) bytes when the size's high nibble in 9 is 0xF
+//   6     bit 1 also set for battery-backed RAM the lists know of
+//   7     bits 0..1 console type, bits 2..3 0b10 (this is NES 2.0)
+//   8     bits 0..3 mapper bits 8..11, bits 4..7 submapper
+//   9     bits 0..3 program size's high nibble, 4..7 character size's
+//   10    work RAM and battery-backed RAM, 11 CHR-RAM and battery-backed
+//         CHR-RAM: each a shift count s for 64 << s bytes (0: none)
+//   12    bits 0..1 timing: 0 NTSC, 1 PAL, 2 several regions, 3 Dendy
+//   13, 14 zero    15 default expansion device
 #pragma once
 
 #include <array>
@@ -58,6 +70,30 @@ class parameter_line {
 // a '-', no digits or a value above 255 included, gives nothing.
 [[nodiscard]] std::optional<std::uint8_t> parse_map_no(std::string_view text);
 
+// The mapper number and submapper of a NES 2.0 header, as given after
+// --nes2: N from 0 to 4095, or N.S with S from 0 to 15, with the same white
+// space, '+' and leading zeros as parse_map_no allows around and in N.
+struct nes2_map_no {
+  std::uint16_t number = 0;
+  std::optional<std::uint8_t> submapper;  // none when only N was given
+};
+[[nodiscard]] std::optional<nes2_map_no> parse_nes2_map_no(std::string_view text);
+
+// What a NES 2.0 header says beyond the sizes, the mapper number and the
+// parameter line's letters.
+struct nes2_fields {
+  std::uint8_t submapper = 0;
+  // Shift counts: 64 << shift bytes, 0 for none.
+  std::uint8_t prg_ram_shift = 0;
+  std::uint8_t prg_nvram_shift = 0;
+  std::uint8_t chr_ram_shift = 0;
+  std::uint8_t chr_nvram_shift = 0;
+  std::uint8_t timing = 0;   // 0 NTSC, 1 PAL, 2 several regions, 3 Dendy
+  std::uint8_t console = 0;  // 0 NES or Famicom, 1 Vs. System, 2 PlayChoice-10
+  std::uint8_t expansion = 0;
+  friend bool operator==(const nes2_fields&, const nes2_fields&) = default;
+};
+
 inline constexpr std::size_t nes_header_size = 16;
 inline constexpr std::int64_t prg_unit = 16384;
 inline constexpr std::int64_t chr_unit = 8192;
@@ -66,6 +102,10 @@ inline constexpr std::int64_t chr_unit = 8192;
 inline constexpr std::int64_t prg_size_limit = prg_unit * 256;
 inline constexpr std::int64_t chr_size_limit = chr_unit * 256;
 static_assert(prg_size_limit == 4194304 && chr_size_limit == 2097152);
+// A NES 2.0 header counts up to 0xEFF units in 12 bits (0xF in the high
+// nibble marks the exponent form).
+inline constexpr std::int64_t nes2_prg_size_limit = prg_unit * 0xF00;
+inline constexpr std::int64_t nes2_chr_size_limit = chr_unit * 0xF00;
 
 class ines_header {
  public:
@@ -73,14 +113,24 @@ class ines_header {
 
   // Bytes 0 to 3: "NES" and 0x1A.
   void set_magic();
+  // Marks the header as NES 2.0 (byte 7 bits 2 and 3); call before the
+  // other setters, which then write the NES 2.0 fields.
+  void set_nes2();
+  [[nodiscard]] bool nes2() const { return (bytes_[7] & 0x0CU) == 0x08U; }
   // Bytes 6 and 7 from the parameter line's letters and the mapper number.
-  void apply_prm_line(const parameter_line& prm_line, std::uint8_t map_no);
-  // Puts another mapper number in bytes 6 and 7; the letters' bits stay.
-  void set_map_no(std::uint8_t map_no);
-  // Byte 4 from a program-data size below prg_size_limit.
-  void set_prg_count(std::int64_t prg_size);
-  // Byte 5 from a character-data size below chr_size_limit.
-  void set_chr_count(std::int64_t chr_size);
+  void apply_prm_line(const parameter_line& prm_line, std::uint16_t map_no);
+  // Puts another mapper number in bytes 6 and 7 (and for NES 2.0 its high
+  // bits and the submapper in byte 8); the letters' bits stay.
+  void set_map_no(std::uint16_t map_no, std::uint8_t submapper = 0);
+  // Byte 4 (and for NES 2.0 byte 9) from a program-data size below the
+  // limit. Returns whether the header says the size exactly.
+  bool set_prg_count(std::int64_t prg_size);
+  // Byte 5 (and byte 9) the same for the character data.
+  bool set_chr_count(std::int64_t chr_size);
+  // NES 2.0: bytes 8 (the submapper, with the mapper number's high bits),
+  // 10 to 12, 15, the console type in byte 7, and the battery bit when
+  // there is battery-backed RAM.
+  void apply_nes2_fields(std::uint16_t map_no, const nes2_fields& fields);
   // Byte 4 counts 4 for each disk file found.
   void add_disk_file();
 

@@ -248,5 +248,131 @@ TEST(ines_header, whole_header) {
   EXPECT_EQ(disk_header.bytes()[4], 16);
 }
 
+TEST(parse_nes2_map_no, takes_0_to_4095_and_a_submapper_from_0_to_15) {
+  struct row {
+    std::string_view text;
+    std::optional<std::uint16_t> number;  // nothing: refused
+    std::optional<std::uint8_t> submapper;
+  };
+  const row rows[] = {
+      {"0", 0, std::nullopt},
+      {"4", 4, std::nullopt},
+      {"4095", 4095, std::nullopt},
+      {"300", 300, std::nullopt},
+      {"4.1", 4, 1},
+      {"4.0", 4, 0},
+      {" +021.02 ", 21, 2},  // white space, a sign and leading zeros as for iNES
+      {"4095.15", 4095, 15},
+      {"4096", std::nullopt, std::nullopt},
+      {"4.16", std::nullopt, std::nullopt},
+      {"4.", std::nullopt, std::nullopt},
+      {".1", std::nullopt, std::nullopt},
+      {"4.1.1", std::nullopt, std::nullopt},
+      {"4. 1", std::nullopt, std::nullopt},
+      {"4,1", std::nullopt, std::nullopt},
+      {"-4", std::nullopt, std::nullopt},
+      {"auto", std::nullopt, std::nullopt},
+      {"4.+1", std::nullopt, std::nullopt},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.text));
+    const std::optional<nes2_map_no> parsed = parse_nes2_map_no(r.text);
+    ASSERT_EQ(parsed.has_value(), r.number.has_value());
+    if (parsed) {
+      EXPECT_EQ(parsed->number, *r.number);
+      EXPECT_EQ(parsed->submapper, r.submapper);
+    }
+  }
+}
+
+// NES 2.0 headers byte for byte: sizes in units, in the exponent form and
+// neither; numbers above 255; a submapper; RAM, timing, console type and
+// expansion device.
+TEST(ines_header, nes2_headers) {
+  struct row {
+    const char* what;
+    std::int64_t prg_size;
+    std::int64_t chr_size;  // 0: none
+    std::uint16_t map_no;
+    nes2_fields fields;
+    ines_header::bytes_type expected;
+    bool exact;  // whether the header says both sizes exactly
+  };
+  const nes2_fields none{};
+  const row rows[] = {
+      {"whole units, mapper 4",
+       131072,
+       131072,
+       4,
+       none,
+       {0x4E, 0x45, 0x53, 0x1A, 0x08, 0x10, 0x41, 0x08, 0, 0, 0, 0, 0, 0, 0, 0},
+       true},
+      // 8 KiB of program data is 2^13: E = 13, M = 0.
+      {"8 KiB of program data",
+       8192,
+       8192,
+       0,
+       none,
+       {0x4E, 0x45, 0x53, 0x1A, 13 << 2, 0x01, 0x01, 0x08, 0, 0x0F, 0, 0, 0, 0, 0, 0},
+       true},
+      // 24 KiB is 2^13 * 3 (M = 1); 2 KiB of character data 2^11.
+      {"24 KiB and 2 KiB",
+       24576,
+       2048,
+       0,
+       none,
+       {0x4E, 0x45, 0x53, 0x1A, 13 << 2 | 1, 11 << 2, 0x01, 0x08, 0, 0xFF, 0, 0, 0, 0, 0, 0},
+       true},
+      // 40,000 bytes is neither: whole units, rounded down.
+      {"a size neither form says",
+       40000,
+       8192,
+       0,
+       none,
+       {0x4E, 0x45, 0x53, 0x1A, 0x02, 0x01, 0x01, 0x08, 0, 0, 0, 0, 0, 0, 0, 0},
+       false},
+      // 300 units need the high nibble in byte 9; 4 MiB of character data too.
+      {"more than 255 units",
+       300 * prg_unit,
+       512 * chr_unit,
+       0,
+       none,
+       {0x4E, 0x45, 0x53, 0x1A, 0x2C, 0x00, 0x01, 0x08, 0, 0x21, 0, 0, 0, 0, 0, 0},
+       true},
+      // Mapper 300: 0x12C; submapper 3.
+      {"mapper 300, submapper 3",
+       16384,
+       0,
+       300,
+       {3, 0, 0, 0, 0, 0, 0, 0},
+       {0x4E, 0x45, 0x53, 0x1A, 0x01, 0x00, 0xC1, 0x28, 0x31, 0, 0, 0, 0, 0, 0, 0},
+       true},
+      // 8 KiB work RAM (shift 7), 8 KiB battery RAM (7): battery bit; 32 KiB
+      // CHR-RAM (9); PAL; Vs. System; the Zapper.
+      {"RAM, timing, console, expansion",
+       16384,
+       0,
+       1,
+       {0, 7, 7, 9, 0, 1, 1, 8},
+       {0x4E, 0x45, 0x53, 0x1A, 0x01, 0x00, 0x13, 0x09, 0, 0, 0x77, 0x09, 0x01, 0, 0, 0x08},
+       true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ines_header nes_header;
+    nes_header.set_magic();
+    nes_header.set_nes2();
+    nes_header.apply_prm_line(line_from("H"), r.map_no);
+    bool exact = nes_header.set_prg_count(r.prg_size);
+    if (r.chr_size != 0) {
+      exact = nes_header.set_chr_count(r.chr_size) && exact;
+    }
+    nes_header.apply_nes2_fields(r.map_no, r.fields);
+    EXPECT_EQ(nes_header.bytes(), r.expected);
+    EXPECT_EQ(exact, r.exact);
+    EXPECT_TRUE(nes_header.nes2());
+  }
+}
+
 }  // namespace
 }  // namespace trellim

@@ -15,6 +15,7 @@
 #include "known_cartridges.h"
 #include "known_dumps.h"
 #include "messages.h"
+#include "nes2_fields.h"
 #include "nes_header.h"
 #include "output_file.h"
 #include "platform.h"
@@ -38,8 +39,11 @@ struct run_state {
   std::string_view pasofile;
   std::string_view map_no_given;
   file_set_names names;
-  std::uint8_t map_no = 0;
-  // "auto": the list of known cartridges gives the mapper number.
+  // --nes2: the header is NES 2.0, the number up to 4095, with a submapper.
+  bool nes2 = false;
+  std::uint16_t map_no = 0;
+  std::optional<std::uint8_t> submapper_given;
+  // "auto": the lists give the mapper number.
   bool map_no_from_list = false;
   parameter_line prm_line;
   // The parameter file is closed once its line is read; the output must
@@ -48,6 +52,9 @@ struct run_state {
   ines_header nes_header;
   std::int64_t prg_size = 0;
   std::int64_t chr_size = 0;
+  // Whether the header says each size exactly.
+  bool prg_exact = true;
+  bool chr_exact = true;
   input_file prg_file;
   input_file chr_file;
   disk_files disks;
@@ -83,19 +90,21 @@ data_file open_data_file(const std::string& name, std::int64_t limit, input_file
   return data_file::opened;
 }
 
-// Advice when `size` bytes are not a whole number of the header's `unit`:
-// the count rounds down, and the image does not hold what the header says.
+// Advice when the header cannot say `size` bytes exactly (not a whole
+// number of the header's `unit`, nor for NES 2.0 a size its exponent form
+// holds): the count rounds down, and the image does not hold what the
+// header says.
 void advise_on_units(std::string_view advice, const std::string& name, std::int64_t size,
-                     std::int64_t unit) {
-  if (size % unit != 0) {
+                     std::int64_t unit, bool exact) {
+  if (!exact) {
     messages::advise(advice, {name, std::to_string(size), std::to_string(size / unit)});
   }
 }
 
 // The same in the report.
 void report_units(std::string_view text, const std::string& name, std::int64_t size,
-                  std::int64_t unit) {
-  if (size % unit != 0) {
+                  std::int64_t unit, bool exact) {
+  if (!exact) {
     messages::print(text, {name, std::to_string(size), std::to_string(size / unit)});
   }
 }
@@ -104,7 +113,8 @@ void report_units(std::string_view text, const std::string& name, std::int64_t s
 // printing the message that ends the run.
 bool open_prg(run_state& state) {
   const std::string& prg = state.names.prg;
-  switch (open_data_file(prg, prg_size_limit, state.prg_file, state.prg_size)) {
+  switch (open_data_file(prg, state.nes2 ? nes2_prg_size_limit : prg_size_limit, state.prg_file,
+                         state.prg_size)) {
     case data_file::not_found:
       messages::print(messages::not_found, prg);
       return false;
@@ -118,8 +128,8 @@ bool open_prg(run_state& state) {
     messages::print(messages::is_empty, prg);
     return false;
   }
-  state.nes_header.set_prg_count(state.prg_size);
-  advise_on_units(messages::advice_prg_units, prg, state.prg_size, prg_unit);
+  state.prg_exact = state.nes_header.set_prg_count(state.prg_size);
+  advise_on_units(messages::advice_prg_units, prg, state.prg_size, prg_unit, state.prg_exact);
   return true;
 }
 
@@ -127,15 +137,16 @@ bool open_prg(run_state& state) {
 // message that ends the run; a missing file is reported and passed over.
 bool open_chr(run_state& state) {
   const std::string& chr = state.names.chr;
-  switch (open_data_file(chr, chr_size_limit, state.chr_file, state.chr_size)) {
+  switch (open_data_file(chr, state.nes2 ? nes2_chr_size_limit : chr_size_limit, state.chr_file,
+                         state.chr_size)) {
     case data_file::not_found:
       messages::print(messages::chr_not_found, chr);
       return true;
     case data_file::failed:
       return false;
     case data_file::opened:
-      state.nes_header.set_chr_count(state.chr_size);
-      advise_on_units(messages::advice_chr_units, chr, state.chr_size, chr_unit);
+      state.chr_exact = state.nes_header.set_chr_count(state.chr_size);
+      advise_on_units(messages::advice_chr_units, chr, state.chr_size, chr_unit, state.chr_exact);
       return true;
   }
   return false;
@@ -211,7 +222,7 @@ std::vector<platform::file_identity> input_identities(const run_state& state) {
 // Advice when the list knows the set under another number than `map_no`:
 // one board with another number, or boards that disagree, none of them on
 // `map_no`.
-void advise_on_listed_number(const known_cartridge& known, std::uint8_t map_no) {
+void advise_on_listed_number(const known_cartridge& known, std::uint16_t map_no) {
   if (known.map_no && *known.map_no != map_no) {
     messages::advise(messages::advice_listed_otherwise,
                      {known.title, known.board, std::to_string(*known.map_no)});
@@ -226,7 +237,7 @@ void advise_on_listed_number(const known_cartridge& known, std::uint8_t map_no) 
 
 // Advice when the list of dumps knows the set under another number than
 // `map_no`, or calls it bad or overdumped.
-void advise_on_dump(const known_dump& dump, std::uint8_t map_no) {
+void advise_on_dump(const known_dump& dump, std::uint16_t map_no) {
   if (dump.map_no && *dump.map_no != map_no) {
     const std::string listed = std::to_string(*dump.map_no);
     if (dump.origin) {
@@ -242,10 +253,9 @@ void advise_on_dump(const known_dump& dump, std::uint8_t map_no) {
   }
 }
 
-// Puts the number a list gives into the header and writes the header again
-// at the start of the output. Returns false after printing why it failed.
-bool take_listed_number(run_state& state, std::FILE* output, std::uint8_t map_no) {
-  state.nes_header.set_map_no(map_no);
+// Writes the header again at the start of the output, once what the lists
+// say is in it. Returns false after printing why it failed.
+bool rewrite_header(const run_state& state, std::FILE* output) {
   const ines_header::bytes_type& header = state.nes_header.bytes();
   if (std::fseek(output, 0, SEEK_SET) != 0 ||
       std::fwrite(header.data(), 1, header.size(), output) != header.size()) {
@@ -255,9 +265,28 @@ bool take_listed_number(run_state& state, std::FILE* output, std::uint8_t map_no
   return true;
 }
 
+// Puts the number a list gives into the run and its header.
+void take_listed_number(run_state& state, std::uint8_t map_no) {
+  state.map_no = map_no;
+  state.nes_header.set_map_no(map_no);
+}
+
+// --nes2: the NES 2.0 fields from the lists, or guessed, into the header;
+// advice names the guesses.
+void take_nes2_fields(run_state& state, const std::optional<known_cartridge>& known,
+                      const std::optional<known_dump>& dump) {
+  const nes2_choice choice = choose_nes2_fields(
+      known, dump,
+      {state.map_no, state.submapper_given, state.chr_size != 0, state.prm_line.at(14) == 'E'});
+  state.nes_header.apply_nes2_fields(state.map_no, choice.fields);
+  if (!choice.guesses.empty()) {
+    messages::advise(messages::advice_nes2_guesses, {choice.guesses});
+  }
+}
+
 // "auto" with a cartridge of the cartridge list: its number, or why there is
 // none. Returns false after printing the message that ends the run.
-bool take_cartridge_number(run_state& state, std::FILE* output, const known_cartridge& known) {
+bool take_cartridge_number(run_state& state, const known_cartridge& known) {
   if (!known.boards.empty() || !known.map_no) {
     if (!known.boards.empty()) {
       messages::print(messages::auto_boards_disagree, {known.title, board_choices(known)});
@@ -267,9 +296,7 @@ bool take_cartridge_number(run_state& state, std::FILE* output, const known_cart
     messages::advise(messages::advice_give_number, {state.pasofile});
     return false;
   }
-  if (!take_listed_number(state, output, *known.map_no)) {
-    return false;
-  }
+  take_listed_number(state, *known.map_no);
   messages::print(messages::known_cartridge,
                   {known.title, known.board, std::to_string(*known.map_no)});
   return true;
@@ -278,15 +305,13 @@ bool take_cartridge_number(run_state& state, std::FILE* output, const known_cart
 // "auto" with a dump that only the list of dumps knows: its number, where
 // the number came from, and the list's standing. Returns false after
 // printing the message that ends the run.
-bool take_dump_number(run_state& state, std::FILE* output, const known_dump& dump) {
+bool take_dump_number(run_state& state, const known_dump& dump) {
   if (!dump.map_no) {
     messages::print(messages::auto_dump_no_number, {dump.name});
     messages::advise(messages::advice_give_number, {state.pasofile});
     return false;
   }
-  if (!take_listed_number(state, output, *dump.map_no)) {
-    return false;
-  }
+  take_listed_number(state, *dump.map_no);
   const std::string map_no = std::to_string(*dump.map_no);
   if (dump.origin) {
     messages::print(messages::known_dump_from_board,
@@ -318,21 +343,21 @@ bool identify(run_state& state, std::FILE* output) {
     } else if (dump) {
       advise_on_dump(*dump, state.map_no);
     }
-    return true;
-  }
-  if (!known && !dump) {
+  } else if (!known && !dump) {
     messages::print(messages::auto_not_known);
     messages::advise(messages::advice_give_number, {state.pasofile});
     return false;
-  }
-  if (known ? !take_cartridge_number(state, output, *known)
-            : !take_dump_number(state, output, *dump)) {
+  } else if (known ? !take_cartridge_number(state, *known) : !take_dump_number(state, *dump)) {
     return false;
+  } else {
+    // A user of auto reads the report, so it says what the advice says.
+    report_units(messages::prg_units, state.names.prg, state.prg_size, prg_unit, state.prg_exact);
+    report_units(messages::chr_units, state.names.chr, state.chr_size, chr_unit, state.chr_exact);
   }
-  // A user of auto reads the report, so it says what the advice says.
-  report_units(messages::prg_units, state.names.prg, state.prg_size, prg_unit);
-  report_units(messages::chr_units, state.names.chr, state.chr_size, chr_unit);
-  return true;
+  if (state.nes2) {
+    take_nes2_fields(state, known, dump);
+  }
+  return !(state.map_no_from_list || state.nes2) || rewrite_header(state, output);
 }
 
 // Writes the header and every block into a new file and moves it onto the
@@ -390,6 +415,31 @@ int write_output(run_state& state) {
   return status_succeeded;
 }
 
+// The mapper number as given, into the run: "auto", or a number the header
+// holds (with --nes2, up to 4095 and with a submapper). Returns false after
+// printing the message that ends the run.
+bool take_map_no(run_state& state, const char* given) {
+  if (std::string_view(given) == "auto") {
+    state.map_no_from_list = true;
+    return true;
+  }
+  if (state.nes2) {
+    if (const std::optional<nes2_map_no> map_no = parse_nes2_map_no(given)) {
+      state.map_no = map_no->number;
+      state.submapper_given = map_no->submapper;
+      return true;
+    }
+    messages::print(messages::map_no_out_of_range_nes2, given);
+    return false;
+  }
+  if (const std::optional<std::uint8_t> map_no = parse_map_no(given)) {
+    state.map_no = *map_no;
+    return true;
+  }
+  messages::print(messages::map_no_out_of_range, given);
+  return false;
+}
+
 }  // namespace
 
 int run(int argc, const char* const* argv) {
@@ -405,33 +455,45 @@ int run(int argc, const char* const* argv) {
       return status_succeeded;
     }
   }
+  // --nes2 before the two arguments asks for a NES 2.0 header.
+  const bool nes2 = argc == 4 && std::string_view(argv[1]) == "--nes2";
+  if (nes2) {
+    --argc;
+    ++argv;
+  }
   if (argc != 3) {
     messages::print(messages::usage);
     messages::advise(messages::advice_usage, {});
     return status_failed;
   }
   run_state state(argv[1], argv[2]);
+  state.nes2 = nes2;
   messages::print(messages::banner);
-  if (std::string_view(argv[2]) == "auto") {
-    state.map_no_from_list = true;
-  } else if (const std::optional<std::uint8_t> map_no = parse_map_no(argv[2])) {
-    state.map_no = *map_no;
-  } else {
-    messages::print(messages::map_no_out_of_range, argv[2]);
+  if (!take_map_no(state, argv[2])) {
     return status_failed;
   }
   state.nes_header.set_magic();
+  if (state.nes2) {
+    state.nes_header.set_nes2();
+  }
 
   if (!read_parameter_file(state)) {
     return status_failed;
   }
-  // The list knows cartridges only.
+  // The lists know cartridges only, and NES 2.0 has no place for disks.
+  if (state.nes2 && state.prm_line.disk_mode()) {
+    messages::print(messages::nes2_disk_set);
+    return status_failed;
+  }
   if (state.map_no_from_list && state.prm_line.disk_mode()) {
     messages::print(messages::auto_disk_set);
     messages::advise(messages::advice_give_disk_number, {state.pasofile});
     return status_failed;
   }
   state.nes_header.apply_prm_line(state.prm_line, state.map_no);
+  if (state.submapper_given) {
+    state.nes_header.set_map_no(state.map_no, *state.submapper_given);
+  }
 
   if (!open_inputs(state)) {
     return status_failed;

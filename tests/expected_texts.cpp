@@ -50,6 +50,16 @@ std::string is_empty(std::string_view name) {
 std::string map_no_out_of_range(std::string_view map_no) {
   return text("map-no:" + std::string(map_no) + " not a number from 0 to 255 \n\n <BR> \n\n");
 }
+std::string map_no_out_of_range_nes2(std::string_view map_no) {
+  return text("map-no:" + std::string(map_no) +
+              " not a number from 0 to 4095, or from 0.0 to 4095.15 with a submapper \n\n <BR> "
+              "\n\n");
+}
+std::string nes2_disk_set() {
+  return text(
+      "--nes2 not for a disk set: a NES 2.0 header has no place for disk sides \n\n <BR> "
+      "\n\n");
+}
 std::string cannot_be_created(std::string_view name) {
   return run_ending(name, "cannot be created");
 }
@@ -107,6 +117,10 @@ std::string advice_dump_otherwise(std::string_view name, int map_no, std::string
 std::string advice_listed_boards(std::string_view title, std::string_view choices) {
   return text("trellim: the list of known cartridges gives this set, " + std::string(title) + ", " +
               std::string(choices) + "\n");
+}
+std::string advice_nes2_guesses(std::string_view guesses) {
+  return text("trellim: no list gives these fields of the NES 2.0 header, so they are guesses: " +
+              std::string(guesses) + "\n");
 }
 std::string advice_usage() {
   return text("trellim: trellim --help tells more\n");

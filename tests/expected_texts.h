@@ -23,6 +23,8 @@ std::string too_large(std::string_view name);
 std::string cannot_be_read(std::string_view name);
 std::string is_empty(std::string_view name);
 std::string map_no_out_of_range(std::string_view map_no);
+std::string map_no_out_of_range_nes2(std::string_view map_no);
+std::string nes2_disk_set();
 std::string cannot_be_created(std::string_view name);
 std::string write_error();
 std::string read_error();
@@ -51,6 +53,7 @@ std::string advice_give_number(std::string_view pasofile);
 std::string advice_give_disk_number(std::string_view pasofile);
 std::string advice_did_you_mean(std::string_view named, std::string_view set,
                                 std::string_view map_no);
+std::string advice_nes2_guesses(std::string_view guesses);
 std::string advice_units(std::string_view name, long long size, int unit_kib);
 
 }  // namespace trellim::testing

@@ -89,9 +89,13 @@ TEST_F(conversion, help_and_version) {
                     "emulators load: the data copied byte for byte behind a 16-byte header.\n"
                     "\n"
                     "map-no is the mapper number of the game's board, 0 to 255. Give auto to\n"
-                    "take it from trellim's list of known cartridges, which finds the game by\n"
-                    "its data; or look up the game's iNES header, or see the common boards in\n"
-                    "the manual.\n"
+                    "take it from trellim's lists of known cartridges and dumps, which find the\n"
+                    "game by its data; or look up the game's iNES header, or see the common\n"
+                    "boards in the manual.\n"
+                    "\n"
+                    "trellim --nes2 pasofile map-no writes a NES 2.0 header instead: exact\n"
+                    "sizes, RAM, timing and a submapper, from the lists where they know the\n"
+                    "game; map-no is then 0 to 4095, or N.S with a submapper S from 0 to 15.\n"
                     "\n"
                     "More: man trellim (on Windows, trellim-manual.txt beside trellim.exe).\n");
   struct row {

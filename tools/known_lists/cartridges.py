@@ -5,6 +5,7 @@ the table of them that the program ships."""
 import os
 import xml.etree.ElementTree as ElementTree
 
+from . import nes2
 from .boards import mapper_number
 from .c_table import write_column, write_strings
 from .checks import (MAX_SIZE, Refused, crc32_combine, crc_value, offset_value, size_value,
@@ -61,15 +62,29 @@ def read_entries(path):
         if prg is None or chr_ is None or prg[0] == 0:
             left_out += 1
             continue
+        title = text_value(software.findtext("description"), where, "description")
+        map_no = mapper_number(features)
         entries.append({
             "key": (prg[1], chr_[1], prg[0], chr_[0]),
-            "title": text_value(software.findtext("description"), where, "description"),
+            "title": title,
             "board": text_value(features.get("pcb") or features.get("slot"), where,
                                 "pcb" if features.get("pcb") else "slot"),
-            "map_no": mapper_number(features),
+            "map_no": map_no,
             "clone": software.get("cloneof") is not None,
+            "nes2": nes2.details(map_no, features, ram_areas(part, where), title, where),
         })
     return entries, left_out
+
+
+def ram_areas(part, where):
+    """The sizes of the RAM data areas of a cartridge, by name."""
+    areas = {}
+    for area in part.findall("dataarea"):
+        name = area.get("name")
+        if name in ("wram", "bwram", "vram", "vram2", "mapper_ram", "mapper_bram"):
+            areas[name] = areas.get(name, 0) + size_value(area.get("size"),
+                                                          f"{where}: dataarea {name}")
+    return areas
 
 
 def merge(entries):
@@ -152,6 +167,17 @@ def write_table(rows, source, entry_count, left_out, out):
                  "std::int16_t", "alternatives",
                  [f"{{{entry}, {board}, {number}}}" for entry, board, number in alternatives] +
                  ["{-1, -1, -1}"], 4, shape="[][3]")
+    write_column(out, "NES 2.0: the submapper.", "std::uint8_t", "submapper",
+                 [str(row["nes2"][0]) for row in rows], 24)
+    write_column(out, "NES 2.0: the shift counts of work RAM, battery-backed RAM, CHR-RAM and\n"
+                 "// battery-backed CHR-RAM, four bits each from the lowest.", "std::uint16_t",
+                 "ram", [str(sum(shift << (4 * i) for i, shift in enumerate(row["nes2"][1])))
+                         for row in rows], 12)
+    write_column(out, "NES 2.0: the timing (bits 0 and 1) and the console type (bits 2 and 3).",
+                 "std::uint8_t", "system", [str(row["nes2"][2] | row["nes2"][3] << 2)
+                                            for row in rows], 24)
+    write_column(out, "NES 2.0: the default expansion device.", "std::uint8_t", "expansion",
+                 [str(row["nes2"][4]) for row in rows], 24)
     by_crc = sorted(range(len(rows)), key=lambda index: rows[index]["key"])
     write_column(out, "The entries in the order of their CRC-32s and sizes, for a binary search.",
                  "std::uint16_t", "by_crc", [str(index) for index in by_crc], 16)

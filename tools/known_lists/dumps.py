@@ -16,6 +16,7 @@ import os
 import re
 import xml.etree.ElementTree as ElementTree
 
+from . import nes2
 from .c_table import write_column, write_strings
 from .checks import MAX_SIZE, Refused, crc32_combine, crc_value, text_value
 
@@ -108,6 +109,7 @@ def read_dumps(path):
             "map_no": mapper,
             "standing": STANDINGS[status],
             "base": TAG.sub("", name).strip(),
+            "system": nes2.dump_system(name),
             "plain": all(PLAIN_TAG.fullmatch(tag) for tag in tags),
             "tags": len(tags),
         })
@@ -236,6 +238,9 @@ def write_table(dumps, counts, source, notice, out):
     write_column(out, "For a bad dump, the good dump of its game, -1 for none.", "std::int16_t",
                  "good", [str(-1 if dump["good"] is None else index_of[id(dump["good"])])
                           for dump in dumps], 16)
+    write_column(out, "NES 2.0: the timing (bits 0 and 1) and the console type (bits 2 and 3)\n"
+                 "// from the codes in the dump's name.", "std::uint8_t", "system",
+                 [str(dump["system"][0] | dump["system"][1] << 2) for dump in dumps], 24)
     write_column(out, "The dumps in the order of their CRC-32 and sizes.", "std::uint16_t",
                  "by_crc", [str(i) for i in by_crc], 16)
     out.write("}  // namespace trellim::dump_list\n// clang-format on\n")

@@ -64,7 +64,7 @@ const std::int16_t map_no[] = {
 
 // The entry of the cartridge list whose board gave the number, -1 for none.
 const std::int16_t origin[] = {
-    -1, -1, 4, -1, 4, -1, -1, 4, -1, -1,
+    -1, -1, 5, -1, 5, -1, -1, 5, -1, -1,
 };
 
 // The standing: 0 not said, 1 verified, 2 known bad, 3 overdumped.
@@ -75,6 +75,12 @@ const std::uint8_t standing[] = {
 // For a bad dump, the good dump of its game, -1 for none.
 const std::int16_t good[] = {
     -1, -1, 4, 4, -1, -1, -1, -1, -1, 8,
+};
+
+// NES 2.0: the timing (bits 0 and 1) and the console type (bits 2 and 3)
+// from the codes in the dump's name.
+const std::uint8_t system[] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
 // The dumps in the order of their CRC-32 and sizes.

@@ -1,0 +1,77 @@
+#include "nes2_fields.h"
+
+#include <string_view>
+
+namespace trellim {
+
+namespace {
+
+constexpr std::uint8_t shift_8_kib = 7;  // 64 << 7 = 8192 bytes
+
+std::string ram_text(std::string_view what, std::uint8_t shift) {
+  if (shift == 0) {
+    return "no " + std::string(what);
+  }
+  return std::string(what) + " " + std::to_string(64L << shift) + " bytes";
+}
+
+std::string timing_text(std::uint8_t timing) {
+  constexpr const char* names[] = {"NTSC", "PAL", "several regions", "Dendy"};
+  return std::string("timing ") + names[timing & 3U];
+}
+
+void add(std::string& list, const std::string& item) {
+  list += list.empty() ? item : ", " + item;
+}
+
+}  // namespace
+
+nes2_choice choose_nes2_fields(const std::optional<known_cartridge>& known,
+                               const std::optional<known_dump>& dump, const set_facts& facts) {
+  nes2_choice choice;
+  nes2_fields& fields = choice.fields;
+  // The cartridge the fields come from: the one the cartridge list knows, or
+  // the one whose board numbered the dump.
+  const known_cartridge* cartridge = nullptr;
+  std::optional<std::uint8_t> listed_number;
+  if (known) {
+    cartridge = &*known;
+    listed_number = known->map_no;
+  } else if (dump) {
+    cartridge = dump->origin ? &*dump->origin : nullptr;
+    listed_number = dump->map_no;
+  }
+  if (cartridge != nullptr) {
+    fields = cartridge->nes2;
+    if (listed_number != facts.map_no) {
+      fields.submapper = 0;
+    }
+  } else {
+    if (!facts.submapper_given) {
+      add(choice.guesses, "submapper 0");
+    }
+    add(choice.guesses, ram_text("work RAM", 0));
+    if (facts.battery_letter) {
+      fields.prg_nvram_shift = shift_8_kib;
+      add(choice.guesses, ram_text("battery-backed RAM", shift_8_kib) + " (the battery letter)");
+    } else {
+      add(choice.guesses, ram_text("battery-backed RAM", 0));
+    }
+    if (dump) {
+      fields.timing = dump->timing;
+      fields.console = dump->console;
+    } else {
+      add(choice.guesses, timing_text(0));
+    }
+  }
+  if (facts.submapper_given) {
+    fields.submapper = *facts.submapper_given;
+  }
+  if (!facts.has_chr_data && fields.chr_ram_shift == 0 && fields.chr_nvram_shift == 0) {
+    fields.chr_ram_shift = shift_8_kib;
+    add(choice.guesses, ram_text("CHR-RAM", shift_8_kib) + " (no character data)");
+  }
+  return choice;
+}
+
+}  // namespace trellim

@@ -1,0 +1,91 @@
+#include "nes2_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace trellim {
+namespace {
+
+known_cartridge cartridge_with(std::uint8_t map_no, const nes2_fields& fields) {
+  known_cartridge cartridge;
+  cartridge.title = "Game (Europe)";
+  cartridge.board = "BOARD";
+  cartridge.map_no = map_no;
+  cartridge.nes2 = fields;
+  return cartridge;
+}
+
+// Where each field comes from: a list, the number given, or a guess that the
+// advice names.
+TEST(nes2_fields, from_the_lists_or_guessed_and_named) {
+  const nes2_fields listed{1, 7, 0, 0, 0, 1, 0, 0};  // submapper 1, 8 KiB work RAM, PAL
+  known_dump tied;
+  tied.map_no = 4;
+  tied.origin = cartridge_with(4, listed);
+  known_dump own;
+  own.map_no = 4;
+  own.timing = 2;
+  own.console = 1;
+  struct row {
+    const char* what;
+    std::optional<known_cartridge> known;
+    std::optional<known_dump> dump;
+    set_facts facts;
+    nes2_fields expected;
+    std::string guesses;
+  };
+  const row rows[] = {
+      {"the cartridge list, its number",
+       cartridge_with(4, listed),
+       std::nullopt,
+       {4, std::nullopt, true, false},
+       listed,
+       ""},
+      // Another number than the list's: the list's submapper is not for it.
+      {"the cartridge list, another number",
+       cartridge_with(4, listed),
+       std::nullopt,
+       {1, std::nullopt, true, false},
+       {0, 7, 0, 0, 0, 1, 0, 0},
+       ""},
+      {"a submapper given",
+       cartridge_with(4, listed),
+       std::nullopt,
+       {4, 3, true, false},
+       {3, 7, 0, 0, 0, 1, 0, 0},
+       ""},
+      {"a dump of a listed game", std::nullopt, tied, {4, std::nullopt, true, false}, listed, ""},
+      // A dump only the list of dumps knows: its name gives timing and console.
+      {"a dump of its own",
+       std::nullopt,
+       own,
+       {4, std::nullopt, true, false},
+       {0, 0, 0, 0, 0, 2, 1, 0},
+       "submapper 0, no work RAM, no battery-backed RAM"},
+      {"no list, battery letter, no character data",
+       std::nullopt,
+       std::nullopt,
+       {2, std::nullopt, false, true},
+       {0, 0, 7, 7, 0, 0, 0, 0},
+       "submapper 0, no work RAM, battery-backed RAM 8192 bytes (the battery letter), timing "
+       "NTSC, CHR-RAM 8192 bytes (no character data)"},
+      // A listed cartridge without character data whose list gives no CHR-RAM.
+      {"no CHR-RAM in the list",
+       cartridge_with(4, listed),
+       std::nullopt,
+       {4, std::nullopt, false, false},
+       {1, 7, 0, 7, 0, 1, 0, 0},
+       "CHR-RAM 8192 bytes (no character data)"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const nes2_choice choice = choose_nes2_fields(r.known, r.dump, r.facts);
+    EXPECT_EQ(choice.fields, r.expected);
+    EXPECT_EQ(choice.guesses, r.guesses);
+  }
+}
+
+}  // namespace
+}  // namespace trellim

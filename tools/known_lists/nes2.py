@@ -1,0 +1,159 @@
+"""What a NES 2.0 header needs to know of a cartridge beyond its mapper
+number (the NESdev wiki, "NES 2.0" and "NES 2.0 submappers"): the
+submapper, the sizes of work RAM, battery-backed RAM and CHR-RAM, the CPU
+and PPU timing, the console type and the default expansion device. Each
+comes from what the list says of the cartridge: its slot and pcb, its
+features, the sizes of its RAM data areas and the region in its title.
+Where the list says nothing, the field is 0, which the format reads as
+"none" or "not specified"."""
+
+import re
+
+from .checks import Refused
+
+# Submappers that the board decides, by slot: a number, or a function of the
+# features. Each row rests on the NESdev wiki's page on the board's mapper.
+SUBMAPPERS = {
+    # MMC1 with the PRG bank fixed (SEROM, SHROM, SH1ROM): 1.5.
+    "sxrom": lambda f: 5 if re.search(r"-S(E|H|H1)ROM$", f.get("pcb") or "") else 0,
+    # Discrete boards with and without bus conflicts: 1 none, 2 AND-type;
+    # the list marks only those without.
+    "uxrom": lambda f: 1 if f.get("bus_conflict") == "no" else 0,
+    "cnrom": lambda f: 1 if f.get("bus_conflict") == "no" else 0,
+    # AxROM: ANROM has no bus conflicts (7.1), AMROM has them (7.2).
+    "axrom": lambda f: {"ANROM": 1, "AMROM": 2}.get((f.get("pcb") or "").split("-")[-1], 0),
+    # MMC3: the MMC3A's IRQ (4.4); MMC6 on HKROM (4.1).
+    "txrom": lambda f: 4 if f.get("mmc3_type") == "MMC3A" else 0,
+    "hkrom": 1,
+    # Bandai: FCG-1 and FCG-2 (16.4), LZ93D50 (16.5).
+    "fcg": 4,
+    "lz93d50": 5,
+    "lz93d50_ep2": 5,
+    # BNROM (34.2) and NINA-001 (34.1).
+    "bnrom": 2,
+    "nina001": 1,
+    # Sunsoft-4 with the Nantettatte!! Baseball subcartridge (68.1).
+    "sunsoft_dcs": 1,
+    # Irem's Holy Diver board (78.3) and Jaleco JF-16 (78.1).
+    "holydivr": 3,
+    "jf16": 1,
+    # Namco 175 (210.1) and Namco 340 (210.2).
+    "namcot_175": 1,
+    "namcot_340": 2,
+}
+
+
+def vrc_submapper(map_no, features):
+    """The Konami VRC2 and VRC4 variants, which share mappers 21, 23 and 25,
+    each have a submapper of their own."""
+    lines = (features.get("vrc4-pin3"), features.get("vrc4-pin4"))
+    vrc4 = {("PRG A2", "PRG A1"): 1, ("PRG A7", "PRG A6"): 2,   # 21: VRC4a, VRC4c
+            ("PRG A1", "PRG A0"): 1, ("PRG A3", "PRG A2"): 2,   # 23: VRC4f, VRC4e
+            ("PRG A0", "PRG A1"): 1, ("PRG A2", "PRG A3"): 2}   # 25: VRC4b, VRC4d
+    if features.get("slot") == "vrc4":
+        return vrc4.get(lines, 0)
+    if features.get("slot") == "vrc2" and map_no in (23, 25):
+        return 3  # VRC2b (23.3), VRC2c (25.3)
+    return 0
+
+
+def submapper(map_no, features):
+    if map_no is None:
+        return 0
+    if features.get("slot") in ("vrc2", "vrc4"):
+        return vrc_submapper(map_no, features)
+    rule = SUBMAPPERS.get(features.get("slot"), 0)
+    return rule(features) if callable(rule) else rule
+
+
+# EEPROMs that the format counts as battery-backed RAM, by slot.
+EEPROM_BYTES = {"lz93d50_ep1": 128, "lz93d50_ep2": 256}
+
+
+def shift_count(size, where, field):
+    """A RAM size as the header holds it: 64 << shift; a size between two
+    powers of two takes the larger (5 KiB of RAM needs an 8 KiB window)."""
+    if size == 0:
+        return 0
+    shift = max(1, (size - 1).bit_length() - 6)
+    if shift > 15:
+        raise Refused(f"{where}: {field} of {size} bytes is more than a NES 2.0 header counts")
+    return shift
+
+
+def ram_shifts(areas, features, where):
+    """The shift counts of work RAM, battery-backed RAM, CHR-RAM and
+    battery-backed CHR-RAM from the sizes of the list's data areas: "wram",
+    "bwram" (or, without it, "mapper_bram", RAM inside the mapper kept by a
+    battery, as on MMC6 and Namco 163, or the board's EEPROM), "vram" and
+    "vram2". RAM inside the mapper that no battery keeps is the mapper's own,
+    which the format does not count."""
+    prg_nvram = areas.get("bwram") or areas.get("mapper_bram") or EEPROM_BYTES.get(
+        features.get("slot"), 0)
+    return (shift_count(areas.get("wram", 0), where, "wram"),
+            shift_count(prg_nvram, where, "battery-backed RAM"),
+            shift_count(areas.get("vram", 0) + areas.get("vram2", 0), where, "vram"),
+            0)
+
+
+# Regions as the cartridge list's titles name them, and the NES 2.0 timing
+# they mean: 0 NTSC (RP2C02), 1 PAL (RP2C07), 2 several regions, 3 Dendy.
+PAL_REGIONS = {"Europe", "Australia", "Germany", "France", "Spain", "Italy", "Sweden", "UK",
+               "Netherlands", "Scandinavia"}
+NTSC_REGIONS = {"USA", "Japan", "Korea", "Canada", "Brazil", "Asia", "China", "Taiwan",
+                "Hong Kong"}
+DENDY_REGIONS = {"Russia"}
+
+
+def timing_of(regions):
+    """0 NTSC, 1 PAL, 2 several regions (both kinds named, or "World"), 3
+    Dendy, from a set of region names; 0 when none is named."""
+    pal = bool(regions & PAL_REGIONS)
+    ntsc = bool(regions & NTSC_REGIONS)
+    if "World" in regions or (pal and ntsc):
+        return 2
+    if pal:
+        return 1
+    if regions & DENDY_REGIONS:
+        return 3
+    return 0
+
+
+def title_timing(title):
+    """The timing of a cartridge from the regions in its title's brackets."""
+    regions = set()
+    for group in re.findall(r"\(([^)]*)\)", title):
+        regions.update(part.strip() for part in group.split(","))
+    return timing_of(regions)
+
+
+# The default expansion device, by the list's peripheral feature: the
+# Zapper in the second port ($4017) is device 8. Others are not said.
+EXPANSION = {"zapper": 8}
+
+
+def details(map_no, features, areas, title, where):
+    """The NES 2.0 fields of a cartridge: (submapper, (work RAM, battery
+    RAM, CHR-RAM, battery CHR-RAM shift counts), timing, console type,
+    expansion device). The cartridge list holds NES and Famicom cartridges
+    only: console type 0."""
+    return (submapper(map_no, features), ram_shifts(areas, features, where), title_timing(title),
+            0, EXPANSION.get(features.get("peripheral"), 0))
+
+
+# GoodNES's country codes in the list of dumps, and the console tags.
+GOODNES_PAL = {"E", "A", "G", "F", "S", "I", "Sw", "PAL"}
+GOODNES_NTSC = {"U", "J", "JU", "K", "Ch"}
+GOODNES_SEVERAL = {"UE", "JUE", "JE", "W"}
+
+
+def dump_system(name):
+    """(timing, console type) of a dump from the codes in its name: the
+    country codes as timing_of() reads regions, "(VS)" a Vs. System board
+    (console 1), "(PC10)" a PlayChoice-10 (console 2)."""
+    codes = set(re.findall(r"\(([^)]*)\)", name))
+    timing = 2 if codes & GOODNES_SEVERAL else timing_of(
+        {"Europe" for code in codes & GOODNES_PAL} | {"USA" for code in codes & GOODNES_NTSC} |
+        {"Russia" for code in codes & {"R"}})
+    console = 1 if "VS" in codes else 2 if "PC10" in codes else 0
+    return timing, console
