@@ -145,12 +145,13 @@ std::string identification(const trellim::file_set_names& names,
 
 extern "C" {
 
-// Runs the conversion `trellim pasofile map_no` in the current folder and
-// returns its exit status. The report goes to standard output, advice to
-// standard error.
-int trellim_convert(const char* pasofile, const char* map_no) {
-  const char* const argv[] = {"trellim", pasofile, map_no, nullptr};
-  int status = trellim::run(3, argv);
+// Runs the conversion `trellim pasofile map_no` in the current folder, or
+// with `nes2` not 0 `trellim --nes2 pasofile map_no`, and returns its exit
+// status. The report goes to standard output, advice to standard error.
+int trellim_convert(const char* pasofile, const char* map_no, int nes2) {
+  const char* const ines_argv[] = {"trellim", pasofile, map_no, nullptr};
+  const char* const nes2_argv[] = {"trellim", "--nes2", pasofile, map_no, nullptr};
+  int status = nes2 != 0 ? trellim::run(4, nes2_argv) : trellim::run(3, ines_argv);
   if (!trellim::platform::finish_standard_output()) {
     status = 1;
   }

@@ -18,6 +18,7 @@
   const setInfo = element('set-info');
   const mapNo = element('map-no');
   const board = element('board');
+  const nes2 = element('nes2');
   const convertButton = element('convert');
   const cancelButton = element('cancel');
   const progressField = element('progress-field');
@@ -278,7 +279,8 @@
     };
     try {
       const answer = await converterWorker.request(
-        { type: 'convert', pasofile: setSelect.value, mapNo: mapNo.value }, onProgress);
+        { type: 'convert', pasofile: setSelect.value, mapNo: mapNo.value, nes2: nes2.checked },
+        onProgress);
       if (current === generation) {
         pageResult.show(answer, Boolean(description && description.disk));
       }
@@ -336,6 +338,7 @@
     syncBoard();
     invalidate();
   });
+  nes2.addEventListener('change', invalidate);
   form.addEventListener('submit', (event) => {
     event.preventDefault();
     convert();

@@ -113,11 +113,53 @@ const preview = (() => {
   function refusal(image) {
     try {
       const probe = new jsnes.NES({ onFrame() {}, onAudioSample() {} });
-      probe.loadROM(binaryString(image));
+      probe.loadROM(binaryString(forEmulator(image)));
       return null;
     } catch (error) {
       return String(error && error.message ? error.message : error);
     }
+  }
+
+  // jsnes reads a NES 2.0 header, but takes program data in 16 KiB banks
+  // and character data in 4 KiB ones: a smaller size, which the exponent
+  // form says exactly, would leave the rest of its bank empty. The
+  // cartridge's own address lines repeat a small chip across its window, so
+  // the emulator is given the data repeated to a whole bank, under a header
+  // that counts whole banks. The image itself is never changed.
+  function forEmulator(image) {
+    const nes2 = image.length >= 16 && (image[7] & 0x0c) === 0x08;
+    const exponentSize = (low) => 2 ** (low >> 2) * ((low & 3) * 2 + 1);
+    const prgSmall = nes2 && (image[9] & 0x0f) === 0x0f && exponentSize(image[4]) < 16384;
+    const chrSmall = nes2 && (image[9] >> 4) === 0x0f && exponentSize(image[5]) < 8192;
+    if (!prgSmall && !chrSmall) {
+      return image;
+    }
+    const prgSize = (image[9] & 0x0f) === 0x0f ? exponentSize(image[4]) : 16384 * image[4];
+    const chrSize = (image[9] >> 4) === 0x0f ? exponentSize(image[5]) : 8192 * image[5];
+    const repeated = (bytes, size) => {
+      const whole = new Uint8Array(size);
+      for (let at = 0; at < size; at += bytes.length) {
+        whole.set(bytes.subarray(0, Math.min(bytes.length, size - at)), at);
+      }
+      return whole;
+    };
+    const prg = image.subarray(16, 16 + prgSize);
+    const chr = image.subarray(16 + prgSize, 16 + prgSize + chrSize);
+    const prgWhole = prgSmall ? repeated(prg, 16384) : prg;
+    const chrWhole = chrSmall && chr.length > 0 ? repeated(chr, 8192) : chr;
+    const out = new Uint8Array(16 + prgWhole.length + chrWhole.length);
+    out.set(image.subarray(0, 16));
+    if (prgSmall) {
+      out[4] = 1;
+      out[9] &= 0xf0;
+    }
+    if (chrSmall && chr.length > 0) {
+      out[5] = 1;
+      out[9] &= 0x0f;
+    }
+    out.set(prgWhole, 16);
+    out.set(chrWhole, 16 + prgWhole.length);
+    return out;
   }
 
   function binaryString(image) {
@@ -146,7 +188,7 @@ const preview = (() => {
     stop();
     attach(screen);
     nes = new jsnes.NES({ onFrame, onAudioSample, sampleRate: audio ? audio.context.sampleRate : 44100 });
-    nes.loadROM(binaryString(image));
+    nes.loadROM(binaryString(forEmulator(image)));
     padPressed = {};
     resume();
   }

@@ -10,7 +10,7 @@
 //   {type: 'init', wasm}                 wasm: the gzipped module    -> ready
 //   {type: 'pick', id, files}            files: File objects         -> picked
 //   {type: 'describe', id, pasofile}                                 -> described
-//   {type: 'convert', id, pasofile, mapNo}       (progress before)   -> converted
+//   {type: 'convert', id, pasofile, mapNo, nes2} (progress before)   -> converted
 // Any exception answers {type: 'failed', id, error}; the page then starts a
 // new worker, as it does to cancel a conversion.
 'use strict';
@@ -201,7 +201,7 @@ function describe({ id, pasofile }) {
   });
 }
 
-function convert({ id, pasofile, mapNo }) {
+function convert({ id, pasofile, mapNo, nes2 }) {
   if (!set || set.id !== id) {
     throw new Error(`set ${id} is not the one picked`);
   }
@@ -209,7 +209,7 @@ function convert({ id, pasofile, mapNo }) {
   progress = { id, done: 0, total: set.total, last: 0 };
   try {
     const answer = inSet(id, () => withString(pasofile, (name) => {
-      const status = withString(mapNo, (number) => trellim._trellim_convert(name, number));
+      const status = withString(mapNo, (number) => trellim._trellim_convert(name, number, nes2 ? 1 : 0));
       const outputName = trellim.UTF8ToString(trellim._trellim_output_name(name));
       let image = null;
       if (status === 0) {

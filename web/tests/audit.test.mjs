@@ -130,7 +130,7 @@ test(`${engine}: every control reachable by keyboard in order, its focus visible
     await page.keyboard.press('Tab');
   }
   assert.deepEqual(order, [
-    'files', 'map-no', 'board', 'convert', 'download', 'report', 'preview-screen',
+    'files', 'map-no', 'board', 'nes2', 'convert', 'download', 'report', 'preview-screen',
     'preview-pause', 'preview-reset', 'preview-sound', 'summary',
   ]);
   // Escape leaves the picture for its controls (tried in preview.test.mjs);

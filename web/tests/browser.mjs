@@ -213,8 +213,8 @@ export function data(size, seed) {
 // The native converter run in `folder`: its report, advice, status, and the
 // image it wrote (null when none), which it removes again so that the
 // page's run starts from the same folder.
-export function runNative(folder, pasofile, mapNo, outputName) {
-  const result = spawnSync(nativePath, [pasofile, mapNo], { cwd: folder });
+export function runNative(folder, pasofile, mapNo, outputName, { nes2 = false } = {}) {
+  const result = spawnSync(nativePath, [...(nes2 ? ['--nes2'] : []), pasofile, mapNo], { cwd: folder });
   const output = path.join(folder, outputName);
   const image = fs.existsSync(output) ? fs.readFileSync(output) : null;
   fs.rmSync(output, { force: true });
@@ -302,7 +302,7 @@ export async function download(page) {
 
 // Picks the files of `folder` in the page (`names` of them, or all), chooses
 // the set and the mapper number, presses Convert and takes the download.
-export async function convertInPage(page, folder, { mapNo, set, names } = {}) {
+export async function convertInPage(page, folder, { mapNo, set, names, nes2 = false } = {}) {
   const picked = (names ?? fs.readdirSync(folder)).map((name) => path.join(folder, name));
   await pickFiles(page, picked);
   if (set) {
@@ -312,6 +312,9 @@ export async function convertInPage(page, folder, { mapNo, set, names } = {}) {
   }
   if (mapNo !== undefined) {
     await fill(page, '#map-no', mapNo);
+  }
+  if (nes2 !== await page.$eval('#nes2', (box) => box.checked)) {
+    await page.click('#nes2');
   }
   await pressConvert(page);
   const report = await text(page, '#report');

@@ -46,6 +46,37 @@ test(`${engine}: the example converts and runs in the preview`, async () => {
   await context.close();
 });
 
+// A NES 2.0 header, as the command line writes it, runs in the preview too:
+// the examples, and made-up program data of 8 KiB, a size only the NES 2.0
+// header says exactly (a reset vector to a loop at $E000, which the
+// cartridge repeats across its window).
+test(`${engine}: NES 2.0 images are the command line's and run in the preview`, async () => {
+  const { context, page, console: messages } = await openPage(browser);
+  const hello2 = runNative(examplesFolder, 'hello', '0', 'hello.NES', { nes2: true });
+  assert.equal(hello2.image[7] & 0x0c, 0x08, 'the command line wrote no NES 2.0 header');
+  const converted = await convertInPage(page, examplesFolder, { names: hello, mapNo: '0', nes2: true });
+  assert.ok(converted.image.equals(hello2.image));
+  assert.ok(await showsWithin(page, helloPicture(), 10), 'the preview does not show the greeting');
+  await convertInPage(page, examplesFolder, { names: banks, mapNo: '2', nes2: true });
+  assert.ok(await showsWithin(page, banksPicture(), 10), 'UxROM (2) does not show the text');
+  const prg = Buffer.alloc(8192, 0xea);
+  prg.set([0x4c, 0x00, 0xe0], 0);  // JMP $E000
+  prg.set([0x00, 0xe0, 0x00, 0xe0, 0x00, 0xe0], 8192 - 6);
+  const folder = makeSet({ 'small.prm': 'H.T', 'small.prg': prg });
+  const small = runNative(folder, 'small', '0', 'small.NES', { nes2: true });
+  assert.equal(small.image[4], 13 << 2, 'the size is not said exactly');
+  const convertedSmall = await convertInPage(page, folder, { mapNo: '0', nes2: true });
+  assert.ok(convertedSmall.image.equals(small.image));
+  assert.ok(await visible(page, '#preview-screen'), await text(page, '#preview-note'));
+  const before = await frames(page);
+  await pause(500);
+  assert.ok((await frames(page)) > before, 'the preview does not run');
+  assert.match(await text(page, '#preview-note'), /running/);
+  assert.deepEqual(messages, []);
+  await context.close();
+  fs.rmSync(folder, { recursive: true });
+});
+
 test(`${engine}: the bank-switching example shows its text with its board's number only`, async () => {
   const { context, page } = await openPage(browser);
   await convertInPage(page, examplesFolder, { names: banks, mapNo: '2' });
