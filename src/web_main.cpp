@@ -158,6 +158,24 @@ int trellim_convert(const char* pasofile, const char* map_no, int nes2) {
   return status;
 }
 
+// The bytes of the data and disk files of the set named by `pasofile` that
+// the converter finds, which a conversion reads and its image holds; files
+// picked beside them count for nothing.
+double trellim_set_size(const char* pasofile) {
+  const trellim::file_set_names names(pasofile);
+  double total = 0;
+  for (const std::string* name : {&names.prg, &names.chr, &names.disk[0], &names.disk[1],
+                                   &names.disk[2], &names.disk[3]}) {
+    trellim::opened_input input = trellim::open_input(*name);
+    if (input.status == open_status::opened) {
+      if (const std::optional<std::int64_t> size = trellim::measure_file(input.file.get())) {
+        total += static_cast<double>(*size);
+      }
+    }
+  }
+  return total;
+}
+
 // The name of the output file that a conversion of `pasofile` writes.
 const char* trellim_output_name(const char* pasofile) {
   static std::string name;
@@ -175,7 +193,9 @@ const char* trellim_output_name(const char* pasofile) {
 //   stops_at  the name of the file a conversion would stop at for want of
 //             it (the parameter file, the program data, disk file A), or
 //             null
-//   known     for a cartridge set, what the list of known cartridges says:
+//   known     for a cartridge set (also one whose parameter file is
+//             missing, taken as empty), what the list of known cartridges
+//             says:
 //             {"title", "board", "map_no", "boards"} (map_no null where the
 //             list gives none; boards, when the list gives the data boards
 //             with different numbers, says them as the converter does, else
@@ -226,7 +246,10 @@ const char* trellim_describe(const char* pasofile) {
   }
   json += ",\"stops_at\":" + (stops_at != nullptr ? json_string(*stops_at) : "null");
   json += ",";
-  json += prm.status == open_status::opened && !prm_line.disk_mode()
+  // The lists need no parameter file: without one, the data is looked up as
+  // a run would read a cartridge set with an empty line.
+  json += (prm.status == open_status::opened || prm.status == open_status::not_found) &&
+                  !prm_line.disk_mode()
               ? identification(names, prm_line)
               : R"("known":null,"dump":null)";
   json += "}";

@@ -13,6 +13,7 @@
 // the worker unpacks with the browser's DecompressionStream. Gzip before
 // base64 keeps the page small even when the page itself is served
 // compressed. The licences of everything the page ships are in it too.
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -29,11 +30,16 @@ const read = (file) => fs.readFileSync(file, 'utf8');
 const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
 // A script goes into the page as it is; it must not end its own element.
+// The page's policy lets exactly these scripts run, by their SHA-256: an
+// inline script that anything else put into the page would not.
+const scriptHashes = [];
 function inline(script, name) {
   if (/<\/script|<!--/i.test(script)) {
     throw new Error(`${name} cannot be put inside a <script> element as it is`);
   }
-  return `<script>\n${script}\n</script>`;
+  const text = `\n${script}\n`;
+  scriptHashes.push(`'sha256-${crypto.createHash('sha256').update(text, 'utf8').digest('base64')}'`);
+  return `<script>${text}</script>`;
 }
 
 // A string of JavaScript that no HTML parser ends early.
@@ -72,10 +78,11 @@ const scripts = [
 ].join('\n');
 
 const template = read(path.join(web, 'page.html'));
-for (const marker of ['<!--LICENCES-->', '<!--SCRIPTS-->']) {
+for (const marker of ['<!--LICENCES-->', '<!--SCRIPTS-->', "'script-hashes'"]) {
   if (template.split(marker).length !== 2) {
     throw new Error(`page.html must hold ${marker} once`);
   }
 }
-const page = template.replace('<!--LICENCES-->', () => licenceHtml).replace('<!--SCRIPTS-->', () => scripts);
+const page = template.replace('<!--LICENCES-->', () => licenceHtml).replace('<!--SCRIPTS-->', () => scripts)
+  .replace("'script-hashes'", () => scriptHashes.join(' '));
 fs.writeFileSync(output, page);

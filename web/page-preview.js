@@ -28,10 +28,10 @@ const pagePreview = (() => {
            'ROM, which this page does not ship. The image itself is ready.');
       return;
     }
-    const refusal = preview.refusal(image);
-    if (refusal) {
-      stop(`No preview: the emulator cannot run this image (${refusal}). The image ` +
-           'itself is as converted.');
+    if (preview.refusal(image)) {
+      stop('No preview: the emulator cannot run this image; its data does not fit what the ' +
+           'header says of the board (the mapper number, or the sizes). The image itself is ' +
+           'as converted.');
       return;
     }
     previewArea.hidden = false;
@@ -50,9 +50,10 @@ const pagePreview = (() => {
     previewScreen.style.width = `${256 * scale}px`;
   }
 
-  preview.whenCrashed((message) => {
-    previewNote.textContent = `The preview stopped: the game crashed the emulator (${message}). ` +
-                              'A wrong mapper number often ends so.';
+  preview.whenCrashed(() => {
+    previewNote.textContent = 'The preview stopped: the game ran into something the emulator ' +
+                              'cannot go on from. A wrong mapper number often ends so. Reset ' +
+                              'starts it again.';
     pauseButton.textContent = 'Resume';
   });
 

@@ -57,7 +57,11 @@ const pageResult = (() => {
   // system takes, a leading dot, a name too long) is changed here instead,
   // and the page says so.
   function savedName(name) {
-    let safe = name.replace(/[\\/:*?"<>|\u0000-\u001f\u007f]/g, '_').replace(/^[.\s]/, '_');
+    // Controls (C0, C1) and the invisible format characters (zero widths,
+    // bidirectional controls, line and paragraph separators), which
+    // browsers drop or change on their own, are replaced here instead.
+    let safe = name.replace(/[\\/:*?"<>|\u0000-\u001f\u007f-\u009f\u00ad\u061c\u180e\u200b-\u200f\u2028-\u202e\u2060-\u206f\ufeff]/g, '_')
+      .replace(/^[.\s]/, '_');
     const bytes = new TextEncoder();
     if (bytes.encode(safe).length > 200) {
       const ending = safe.match(/\.[^.]{1,8}$/)?.[0] ?? '';

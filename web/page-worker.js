@@ -14,40 +14,46 @@ const converterWorker = (() => {
   const workerUrl = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
   const wasm = Uint8Array.from(atob(wasmGzipBase64), (c) => c.charCodeAt(0));
   let worker = null;
-  let ready = null;    // settles when the worker's module is ready
-  let pending = null;  // { resolve, reject, onProgress } of the request in hand
-  let picks = 0;       // ids of picks, for the worker's folders
-  let mounted = 0;     // the pick the worker holds, 0 for none
+  let ready = null;            // settles when the worker's module is ready
+  let requests = 0;            // numbers of requests, which answers carry back
+  const waiting = new Map();   // request number -> { resolve, reject, onProgress }
+  let picks = 0;               // ids of picks, for the worker's folders
+  let mounted = 0;             // the pick the worker holds, 0 for none
   let page = { files: () => [], refused: () => {} };
+
+  // Ends every request in hand with `error`.
+  function abandon(error) {
+    const abandoned = [...waiting.values()];
+    waiting.clear();
+    for (const entry of abandoned) {
+      entry.reject(error);
+    }
+  }
 
   function start() {
     worker = new Worker(workerUrl);
     worker.onmessage = (event) => {
       const message = event.data;
+      const entry = waiting.get(message.request);
+      if (!entry) {
+        return;  // an answer to a request given up, or of a worker ended
+      }
       if (message.type === 'progress') {
-        if (pending && pending.onProgress) {
-          pending.onProgress(message);
+        if (entry.onProgress) {
+          entry.onProgress(message);
         }
         return;
       }
-      const answered = pending;
-      pending = null;
-      if (!answered) {
-        return;
-      }
+      waiting.delete(message.request);
       if (message.type === 'failed') {
-        answered.reject(new ConverterFailure(message.error));
+        entry.reject(new ConverterFailure(message.error));
       } else {
-        answered.resolve(message);
+        entry.resolve(message);
       }
     };
     worker.onerror = (event) => {
       event.preventDefault();
-      const answered = pending;
-      pending = null;
-      if (answered) {
-        answered.reject(new ConverterFailure(event.message || 'the worker stopped'));
-      }
+      abandon(new ConverterFailure(event.message || 'the worker stopped'));
     };
     mounted = 0;
     ready = send({ type: 'init', wasm: wasm.slice() });
@@ -55,21 +61,32 @@ const converterWorker = (() => {
   }
 
   function send(message, onProgress) {
+    const request = ++requests;
     return new Promise((resolve, reject) => {
-      pending = { resolve, reject, onProgress };
-      worker.postMessage(message);
+      waiting.set(request, { resolve, reject, onProgress });
+      worker.postMessage({ ...message, request });
     });
   }
 
   // The worker does one thing at a time; whatever it is doing when the page
-  // needs it for something newer is dropped with the worker itself.
+  // needs it for something newer is dropped with the worker itself, and
+  // every request in hand, its start included, ends as cancelled.
   function restart() {
-    if (pending) {
-      pending.reject(new Cancelled());
-      pending = null;
-    }
+    abandon(new Cancelled());
     worker.terminate();
     start();
+  }
+
+  const busy = () => waiting.size > 0;
+
+  // Waits until the worker in place is ready, also when it was replaced
+  // meanwhile.
+  async function whenReady() {
+    let awaited;
+    do {
+      awaited = ready;
+      await awaited;
+    } while (awaited !== ready);
   }
 
   // Hands the usable picked files to the worker, which reads none of them
@@ -96,20 +113,20 @@ const converterWorker = (() => {
     // was doing.
     async pick() {
       mounted = 0;
-      if (pending) {
+      if (busy()) {
         restart();
       }
-      await ready;
+      await whenReady();
       await mount();
     },
     // Sends a request about the picked files. A new worker holds no files:
     // it is given the picked ones again, which costs nothing, as it reads
     // none of them until a run does.
     async request(message, onProgress) {
-      if (pending) {
+      if (busy()) {
         restart();
       }
-      await ready;
+      await whenReady();
       if (mounted === 0) {
         await mount();
       }

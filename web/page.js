@@ -89,8 +89,15 @@
   }
 
   // What the page shows of the converter's description of a set.
+  // A file's name as it was picked: the converter names the files as it
+  // builds them ("GAME.prm"), and finds them in any letter case.
+  function pickedName(name) {
+    const same = picked.find((file) => file.name.toLowerCase() === name.toLowerCase());
+    return same ? same.name : name;
+  }
+
   function describeSet(set) {
-    const found = set.files.filter((file) => file.status === 'found').map((file) => file.name);
+    const found = set.files.filter((file) => file.status === 'found').map((file) => pickedName(file.name));
     const lines = [{
       text: `Set "${set.base}": ${found.length > 0 ? `found ${found.join(', ')}` : 'none of its files found'}.`,
     }];
@@ -98,15 +105,18 @@
       lines.push({ kind: 'fail', text: `${file.name} is there but cannot be read.` });
     }
     if (set.stops_at) {
-      lines.push({
-        kind: 'fail',
-        text: set.disk && set.stops_at.endsWith('.dka')
-          ? 'A disk set needs at least one of its disk files (.dka to .dkd), and none was picked.'
-          : `${set.stops_at} is missing: a conversion would stop for want of it. Pick it too.`,
-      });
+      let text = `${set.stops_at} is missing: a conversion would stop for want of it. Pick it too.`;
+      if (set.disk && set.stops_at.endsWith('.dka')) {
+        text = 'A disk set needs at least one of its disk files (.dka to .dkd), and none was picked.';
+      } else if (/\.prm$/.test(set.stops_at)) {
+        text = `${set.stops_at} is missing: every set needs its parameter file, whose first line ` +
+               'holds the mirroring and battery letters (an empty file is a valid default). ' +
+               'Pick it too, or make one.';
+      }
+      lines.push({ kind: 'fail', text });
     }
     if (set.disk) {
-      lines.push({ text: 'A disk set: the list of known cartridges does not cover disks; 0 is the usual mapper number.' });
+      lines.push({ text: 'A disk set: the mapper number is 0, as usual for disks, which have no board; the lists do not cover disks.' });
     } else if (set.known && set.known.boards) {
       lines.push({
         kind: 'note',
@@ -156,14 +166,22 @@
   }
 
   function endConversion() {
+    // Cancel goes away with the run; focus on it would fall to the page's
+    // body, so it moves to Convert, where the next step starts.
+    const focusOnCancel = document.activeElement === cancelButton;
     converting = 0;
     progressField.hidden = true;
     progressBar.value = 0;
     updateButtons();
+    if (focusOnCancel) {
+      convertButton.focus();
+    }
   }
 
+  // The board list names boards; a disk set has none, so it shows none.
   function syncBoard() {
-    board.value = [...board.options].some((option) => option.value === mapNo.value) ? mapNo.value : '';
+    const disk = Boolean(description && description.disk);
+    board.value = !disk && [...board.options].some((option) => option.value === mapNo.value) ? mapNo.value : '';
   }
 
   function failed(error) {
@@ -197,6 +215,17 @@
       seen.set(file.name, file);
       picked.push({ name: file.name, file });
     }
+    for (const file of picked.filter((entry) => /\.nes$/i.test(entry.name))) {
+      notes.push({
+        kind: 'note',
+        text: `${file.name} is already an iNES image, not a Pasofami set: it needs no conversion.`,
+      });
+    }
+    // A number typed or taken for the last set is not for this one: the
+    // field starts empty, and the lists fill it where they know the set.
+    mapNo.value = '';
+    mapNoFromList = false;
+    syncBoard();
     listSets();
     showNotes();
     updateButtons();
@@ -232,7 +261,10 @@
     }
     description = answer.set;
     const listed = description.known || description.dump;
-    if (listed && listed.map_no !== null) {
+    if (description.disk) {
+      mapNo.value = '0';
+      mapNoFromList = true;
+    } else if (listed && listed.map_no !== null) {
       mapNo.value = String(listed.map_no);
       mapNoFromList = true;
     } else if (mapNoFromList) {
@@ -308,7 +340,13 @@
 
   const dropsFiles = (event) => Array.from(event.dataTransfer ? event.dataTransfer.types : []).includes('Files');
 
-  filesInput.addEventListener('change', () => pick(filesInput.files));
+  // The input is emptied once its files are taken, so that picking the very
+  // same files again is a change the browser reports, and is taken.
+  filesInput.addEventListener('change', () => {
+    const files = Array.from(filesInput.files);
+    filesInput.value = '';
+    pick(files);
+  });
   drop.addEventListener('dragover', (event) => {
     // Only files can be dropped; dragged text is left to the browser.
     if (dropsFiles(event)) {

@@ -92,6 +92,17 @@ const preview = (() => {
     frameRequest = requestAnimationFrame(tick);
   }
 
+  let held = new Set();  // the buttons the keys hold down
+
+  function releaseKeys() {
+    if (nes) {
+      for (const button of held) {
+        nes.buttonUp(1, jsnes.Controller[button]);
+      }
+    }
+    held = new Set();
+  }
+
   function keyHandler(down) {
     return (event) => {
       if (event.key === 'Escape' && down) {
@@ -105,6 +116,11 @@ const preview = (() => {
       }
       event.preventDefault();
       (down ? nes.buttonDown : nes.buttonUp).call(nes, 1, jsnes.Controller[button]);
+      if (down) {
+        held.add(button);
+      } else {
+        held.delete(button);
+      }
     };
   }
 
@@ -180,6 +196,14 @@ const preview = (() => {
     pixels32 = new Uint32Array(pixels.data.buffer);
     canvas.addEventListener('keydown', keyHandler(true));
     canvas.addEventListener('keyup', keyHandler(false));
+    // A key held while the picture loses the focus would stay held in the
+    // game: every button is let go.
+    canvas.addEventListener('blur', releaseKeys);
+    document.addEventListener('visibilitychange', () => {
+      if (document.hidden) {
+        releaseKeys();
+      }
+    });
   }
 
   // Shows `image` running on `screen`, from power-on. The image is copied:
@@ -190,6 +214,7 @@ const preview = (() => {
     nes = new jsnes.NES({ onFrame, onAudioSample, sampleRate: audio ? audio.context.sampleRate : 44100 });
     nes.loadROM(binaryString(forEmulator(image)));
     padPressed = {};
+    held = new Set();
     resume();
   }
 
@@ -256,5 +281,7 @@ const preview = (() => {
     refusal, start, stop, pause, resume, reset, setSound, whenCrashed,
     get running() { return running; },
     get frames() { return frames; },
+    // The buttons the keyboard holds down, by jsnes's names.
+    get held() { return [...held]; },
   };
 })();

@@ -12,19 +12,24 @@
 //   {type: 'describe', id, pasofile}                                 -> described
 //   {type: 'convert', id, pasofile, mapNo, nes2} (progress before)   -> converted
 // Any exception answers {type: 'failed', id, error}; the page then starts a
-// new worker, as it does to cancel a conversion.
+// new worker, as it does to cancel a conversion. Every message carries a
+// request number, which every answer to it carries back.
 'use strict';
 
 const EIO = 29;  // Emscripten's errno for an I/O error
 
 let trellim = null;  // the converter's module, once ready
-let set = null;      // the picked files: { id, input (their mount), folder (where runs happen), total (bytes) }
+let set = null;      // the picked files: { id, input (their mount), folder (where runs happen) }
 let capture = null;  // { out, err }: the bytes a run writes to standard output and error
 let progress = null; // { id, done, total, last } while a conversion reads its files
 let unreadable = []; // names the browser refused to read during the operation in hand
 
+// The request in hand: every message about it carries its number, so that
+// the page gives each answer to the caller that asked.
+let request = 0;
+
 function post(message, transfer = []) {
-  self.postMessage(message, transfer);
+  self.postMessage({ ...message, request }, transfer);
 }
 
 async function init(compressed) {
@@ -162,7 +167,7 @@ function pick({ id, files }) {
   for (const file of readable) {
     FS.symlink(`${input}/${file.name}`, `${folder}/${file.name}`);
   }
-  set = { id, input, folder, total: readable.reduce((sum, file) => sum + file.size, 0) };
+  set = { id, input, folder };
   return { type: 'picked', id, unreadable: refused };
 }
 
@@ -194,6 +199,13 @@ function inSet(id, work) {
   }
 }
 
+// The bytes of the set's own files, as the converter finds them, which a
+// conversion reads and its image holds: other files picked beside them
+// count for nothing, however large.
+function setSize(pasofile) {
+  return inSet(set.id, () => withString(pasofile, (name) => trellim._trellim_set_size(name)));
+}
+
 function describe({ id, pasofile }) {
   return inSet(id, () => {
     const text = withString(pasofile, (name) => trellim.UTF8ToString(trellim._trellim_describe(name)));
@@ -206,7 +218,7 @@ function convert({ id, pasofile, mapNo, nes2 }) {
     throw new Error(`set ${id} is not the one picked`);
   }
   capture = { out: [], err: [] };
-  progress = { id, done: 0, total: set.total, last: 0 };
+  progress = { id, done: 0, total: setSize(pasofile), last: 0 };
   try {
     const answer = inSet(id, () => withString(pasofile, (name) => {
       const status = withString(mapNo, (number) => trellim._trellim_convert(name, number, nes2 ? 1 : 0));
@@ -235,14 +247,25 @@ function convert({ id, pasofile, mapNo, nes2 }) {
   }
 }
 
+// Messages that come while the module is still starting wait for it, in
+// the order they came.
+let started = null;
+
 self.onmessage = async (event) => {
   const message = event.data;
   try {
+    if (message.type === 'init') {
+      started = init(message.wasm);
+      await started;
+      request = message.request;
+      post({ type: 'ready' });
+      return;
+    }
+    await started;
+    // What follows runs to its end before any other message is taken, so
+    // every answer and progress report carries this request's number.
+    request = message.request;
     switch (message.type) {
-      case 'init':
-        await init(message.wasm);
-        post({ type: 'ready' });
-        break;
       case 'pick':
         post(pick(message));
         break;
@@ -256,6 +279,7 @@ self.onmessage = async (event) => {
         throw new Error(`unknown message ${message.type}`);
     }
   } catch (error) {
+    request = message.request;
     post({ type: 'failed', id: message.id, error: String(error && error.message ? error.message : error) });
   }
 };

@@ -111,7 +111,7 @@ test(`${engine}: every control reachable by keyboard in order, its focus visible
   await page.evaluate(() => document.activeElement.blur());
   await page.keyboard.press('Tab');
   const order = [];
-  for (let step = 0; step < 11; ++step) {
+  for (let step = 0; step < 12; ++step) {
     const focused = await page.evaluate(() => {
       const active = document.activeElement;
       const style = getComputedStyle(active);

@@ -167,6 +167,8 @@ test(`${engine}: a long conversion leaves the page responsive, shows progress an
   assert.ok(await visible(page, '#cancel'));
   await page.click('#cancel');
   assert.equal(await text(page, '#result'), 'Cancelled: nothing was converted.');
+  // The focus, on Cancel as it went away, is on Convert.
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'convert');
   assert.equal(await download(page), null);
   assert.ok(!(await visible(page, '#progress-field')));
   assert.equal(await page.$eval('#convert', (button) => button.disabled), false);
@@ -176,6 +178,72 @@ test(`${engine}: a long conversion leaves the page responsive, shows progress an
   fs.writeFileSync(path.join(folder, 'small.prg'), data(16 * kib, 1));
   const got = await convertInPage(page, folder, { mapNo: '0', names: ['small.prm', 'small.prg'] });
   assert.equal(got.name, 'small.NES');
+  await context.close();
+  fs.rmSync(folder, { recursive: true });
+});
+
+// Convert and Cancel in one task of the page's script: each answer goes to
+// the request it belongs to, and the page goes on as usual.
+test(`${engine}: Convert and Cancel at once leave the page working`, async () => {
+  const folder = makeSet({ 'game.prm': 'H', 'game.prg': data(16 * kib, 1) });
+  const { context, page } = await openPage(browser);
+  await pickFiles(page, picked(folder));
+  await fill(page, '#map-no', '0');
+  await page.evaluate(() => {
+    document.getElementById('convert').click();
+    document.getElementById('cancel').click();
+  });
+  assert.equal(await text(page, '#result'), 'Cancelled: nothing was converted.');
+  assert.ok(!(await visible(page, '#progress-field')));
+  const got = await convertInPage(page, folder, { mapNo: '0' });
+  assert.equal(got.name, 'game.NES');
+  await context.close();
+  fs.rmSync(folder, { recursive: true });
+});
+
+// A small set picked beside another set's 5 GB file: the run's output and
+// its progress are sized by the set's own files, not by all picked bytes.
+test(`${engine}: a large file of another set picked beside a small set`, async () => {
+  const folder = makeSet({
+    'small.prm': 'H', 'small.prg': data(16 * kib, 1), 'small.chr': data(8 * kib, 2),
+    'other.prm': 'xDT', 'other.dka': '',
+  });
+  fs.truncateSync(path.join(folder, 'other.dka'), 5 * 1024 * mib);
+  const native = runNative(folder, 'small', '0', 'small.NES');
+  const { context, page } = await openPage(browser);
+  const got = await convertInPage(page, folder, { set: 'small.prm', mapNo: '0' });
+  assert.match(got.result, /^Converted/, got.result);
+  assert.ok(got.image.equals(native.image));
+  await context.close();
+  fs.rmSync(folder, { recursive: true });
+});
+
+// The page's policy lets only its own scripts run, by their hashes: an
+// inline script put into the page runs not, and the page works.
+test(`${engine}: an inline script put into the page does not run`, async () => {
+  const { context, page } = await openPage(browser);
+  const ran = await page.evaluate(() => new Promise((resolve) => {
+    const script = document.createElement('script');
+    script.textContent = 'window.injected = true;';
+    document.body.append(script);
+    setTimeout(() => resolve(window.injected === true), 100);
+  }));
+  assert.equal(ran, false);
+  const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (meta) => meta.content);
+  assert.ok(!/script-src[^;]*unsafe-inline/.test(policy), policy);
+  await context.close();
+});
+
+// After "pick the files again", the very same files picked again are taken:
+// the input is emptied once it has given its files.
+test(`${engine}: the same files picked again are taken`, async () => {
+  const folder = makeSet({ 'game.prm': 'H', 'game.prg': data(16 * kib, 1) });
+  const { context, page } = await openPage(browser);
+  for (let time = 0; time < 3; ++time) {
+    await pickFiles(page, picked(folder));  // waits until the page has taken the pick
+    assert.ok((await text(page, '#set-info')).startsWith('Set "game": found game.prm, game.prg.'));
+  }
+  assert.equal(await page.$eval('#files', (input) => input.value), '');
   await context.close();
   fs.rmSync(folder, { recursive: true });
 });
@@ -200,6 +268,12 @@ test(`${engine}: names that break lines, or that browsers will not save as they 
     { base: 'back\\slash', saved: 'back_slash.NES', note: true },
     { base: 'n'.repeat(41), saved: `${'n'.repeat(41)}.NES`, note: false },
     { base: 'w'.repeat(246), saved: null, note: true },
+    // Controls and invisible format characters, which browsers would drop
+    // or change on their own: replaced, and the saved name shown.
+    { base: 'evil\u202egpj', saved: 'evil_gpj.NES', note: true },
+    { base: 'c1\u0085ctl', saved: 'c1_ctl.NES', note: true },
+    { base: 'zw\u200bsp', saved: 'zw_sp.NES', note: true },
+    { base: 'ls\u2028ep', saved: 'ls_ep.NES', note: true },
   ];
   const { context, page } = await openPage(browser, { viewport: { width: 360, height: 740 } });
   for (const row of rows) {

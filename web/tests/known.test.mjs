@@ -67,40 +67,72 @@ test(`${engine}: a set only the list of dumps knows: the page names the dump and
 });
 
 test(`${engine}: what the page says of a set as soon as it is picked`, async () => {
+  // Each pick starts the mapper field afresh: a number typed for the set
+  // before is gone, the lists' number comes in, and a disk set gets 0.
+  const known = {
+    prg: dataWithCrc(256 * kib, 1, 0xc78d17d3), chr: dataWithCrc(128 * kib, 2, 0xc2928c49),
+  };
   const rows = [
     {
-      what: 'a set the list does not know',
+      what: 'a set the lists do not know',
       files: { 'game.prm': 'H', 'game.prg': data(16 * kib, 1), 'game.chr': data(8 * kib, 2) },
-      says: 'Not in the list of known cartridges nor in the list of dumps: choose the mapper number yourself.',
+      says: ['Not in the list of known cartridges nor in the list of dumps: choose the mapper number yourself.'],
+      mapNo: '',
     },
     {
       what: 'a disk set',
       files: { 'disk.prm': 'xD', 'disk.dka': data(1000, 3) },
-      says: 'A disk set: the list of known cartridges does not cover disks; 0 is the usual mapper number.',
+      says: ['A disk set: the mapper number is 0, as usual for disks, which have no board; the lists do not cover disks.'],
+      mapNo: '0',
     },
     {
       what: 'a set without its program data',
       files: { 'game.prm': 'H', 'game.chr': data(8 * kib, 2) },
-      says: 'game.prg is missing: a conversion would stop for want of it. Pick it too.',
+      says: ['game.prg is missing: a conversion would stop for want of it. Pick it too.'],
+      mapNo: '',
     },
     {
-      what: 'a set without its parameter file',
-      files: { 'game.prg': data(16 * kib, 1), 'game.chr': data(8 * kib, 2) },
-      says: 'game.prm is missing: a conversion would stop for want of it. Pick it too.',
+      // The lists need no parameter file: the data is still identified.
+      what: 'a known set without its parameter file',
+      files: { 'game.prg': known.prg, 'game.chr': known.chr },
+      says: [
+        'game.prm is missing: every set needs its parameter file, whose first line holds the mirroring and battery letters (an empty file is a valid default). Pick it too, or make one.',
+        'Known cartridge: ',
+      ],
+      mapNo: '4',
     },
     {
       what: 'a disk set without disk files',
       files: { 'disk.prm': 'xD', 'disk.chr': data(8 * kib, 2) },
-      says: 'A disk set needs at least one of its disk files (.dka to .dkd), and none was picked.',
+      says: ['A disk set needs at least one of its disk files (.dka to .dkd), and none was picked.'],
+      mapNo: '0',
+    },
+    {
+      what: 'an iNES image',
+      files: { 'x.orig.NES': data(16400, 4) },
+      says: ['x.orig.NES is already an iNES image, not a Pasofami set: it needs no conversion.'],
+      mapNo: '',
+    },
+    {
+      // Names are shown as they were picked, not as the converter builds them.
+      what: 'a set in capitals',
+      files: { 'GAME.PRM': 'H', 'GAME.PRG': data(16 * kib, 1), 'GAME.CHR': data(8 * kib, 2) },
+      says: ['Set "GAME": found GAME.PRM, GAME.PRG, GAME.CHR.'],
+      mapNo: '',
     },
   ];
   const { context, page } = await openPage(browser);
   for (const row of rows) {
     const folder = makeSet(row.files);
+    await fill(page, '#map-no', '7');  // typed for the set before
     await pickFiles(page, picked(folder));
     const info = await text(page, '#set-info');
-    assert.ok(info.includes(row.says), `${row.what}: ${info}`);
-    assert.equal(await page.$eval('#map-no', (field) => field.value), '', row.what);
+    for (const says of row.says) {
+      assert.ok(info.includes(says), `${row.what}: ${info}`);
+    }
+    assert.equal(await page.$eval('#map-no', (field) => field.value), row.mapNo, row.what);
+    // A disk set has no board to show.
+    assert.equal(await page.$eval('#board', (list) => list.value), row.mapNo === '4' ? '4' : '', row.what);
     fs.rmSync(folder, { recursive: true });
   }
   await context.close();

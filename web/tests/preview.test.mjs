@@ -72,7 +72,9 @@ test(`${engine}: NES 2.0 images are the command line's and run in the preview`, 
   await pause(500);
   assert.ok((await frames(page)) > before, 'the preview does not run');
   assert.match(await text(page, '#preview-note'), /running/);
-  assert.deepEqual(messages, []);
+  // The tests' own reading of the picture, again and again, draws a hint
+  // from Chromium; nothing of the page's own.
+  assert.deepEqual(messages.filter((message) => !message.startsWith('warn: Canvas2D')), []);
   await context.close();
   fs.rmSync(folder, { recursive: true });
 });
@@ -100,7 +102,8 @@ test(`${engine}: where the preview cannot run, a note and no error`, async () =>
       what: 'a mapper the emulator does not run',
       folder: makeSet(Object.fromEntries(hello.map((name) => [name, fs.readFileSync(path.join(examplesFolder, name))]))),
       mapNo: '85',
-      note: /^No preview: the emulator cannot run this image \(.*85.*\)\. The image itself is as converted\.$/,
+      // In the page's words, not the emulator's.
+      note: /^No preview: the emulator cannot run this image; its data does not fit what the header says of the board \(the mapper number, or the sizes\)\. The image itself is as converted\.$/,
     },
   ];
   const { context, page, console: messages } = await openPage(browser);
@@ -152,6 +155,36 @@ test(`${engine}: pause, resume, reset, sound; stopped by a new pick or a hidden 
   assert.equal(await frames(page), stopped, 'frames went on after a new pick');
   await context.close();
   fs.rmSync(other, { recursive: true });
+});
+
+// A key held on the picture is let go when the picture loses the focus, by
+// Tab, Escape or a click elsewhere, or the page is hidden: the game never
+// keeps a button held that nobody holds.
+test(`${engine}: held keys are let go when the picture loses the focus`, async () => {
+  const { context, page } = await openPage(browser);
+  await convertInPage(page, examplesFolder, { names: hello, mapNo: '0' });
+  const held = () => page.evaluate(() => preview.held);
+  const leaving = [
+    ['Tab', () => page.keyboard.press('Tab')],
+    ['Escape', () => page.keyboard.press('Escape')],
+    ['a click elsewhere', () => page.click('#map-no')],
+    ['a hidden page', () => page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+      delete document.hidden;
+    })],
+  ];
+  for (const [what, leave] of leaving) {
+    await page.focus('#preview-screen');
+    await page.keyboard.down('ArrowRight');
+    await page.keyboard.down('KeyX');
+    assert.deepEqual((await held()).sort(), ['BUTTON_A', 'BUTTON_RIGHT'], what);
+    await leave();
+    assert.deepEqual(await held(), [], what);
+    await page.keyboard.up('ArrowRight');
+    await page.keyboard.up('KeyX');
+  }
+  await context.close();
 });
 
 test(`${engine}: the preview takes keys only while it has focus; Escape leaves it`, async () => {
