@@ -21,8 +21,10 @@ const pagePreview = (() => {
   }
 
   // Runs `image`, the converted `name`, unless it is a disk set's or the
-  // emulator cannot take it; the note then says why.
-  function start(image, name, disk) {
+  // emulator cannot take it; the note then says why. With `unloadable`,
+  // the note says that the converter advised the image will not load as it
+  // stands, so that a picture is not taken for proof.
+  function start(image, name, disk, unloadable = false) {
     if (disk) {
       stop('No preview for a disk set: it would need the Famicom Disk System\'s own ' +
            'ROM, which this page does not ship. The image itself is ready.');
@@ -36,7 +38,10 @@ const pagePreview = (() => {
     }
     previewArea.hidden = false;
     previewNote.textContent = `${name}, running. Click the picture or move to it with Tab to ` +
-                              'play; Escape leaves it.';
+                              'play; Escape leaves it.' +
+                              (unloadable ? ' The converter advised that this image will not ' +
+                                            'load as it stands (see the advice above): what ' +
+                                            'the emulator makes of it proves nothing.' : '');
     previewScreen.setAttribute('aria-label', `${name}, running in the preview`);
     fitScreen();
     preview.start(previewScreen, image.slice());

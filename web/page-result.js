@@ -100,7 +100,10 @@ const pageResult = (() => {
     if (answer.status === 0 && answer.image) {
       offer(answer);
       lines.unshift({ kind: 'ok', text: `Converted: ${answer.outputName} (${answer.image.length} bytes) is ready.` });
-      pagePreview.start(answer.image, answer.outputName, disk);
+      // The converter's own advice that the image will not load as it stands
+      // goes beside the picture, which then proves nothing.
+      const unloadable = advice.some((line) => line.includes('will not load as it stands'));
+      pagePreview.start(answer.image, answer.outputName, disk, unloadable);
     } else {
       lines.unshift({ kind: 'fail', text: `Not converted: ${endingMessage(report.textContent)}` });
     }

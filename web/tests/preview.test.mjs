@@ -91,6 +91,23 @@ test(`${engine}: the bank-switching example shows its text with its board's numb
   await context.close();
 });
 
+// An image the converter advised will not load as it stands still runs,
+// with a word beside the picture that it proves nothing.
+test(`${engine}: an image the converter advised against says so beside the picture`, async () => {
+  const prg = fs.readFileSync(path.join(examplesFolder, 'hello.prg'));
+  const folder = makeSet({
+    'odd.prm': 'H', 'odd.prg': Buffer.concat([prg, Buffer.alloc(100)]),
+    'odd.chr': fs.readFileSync(path.join(examplesFolder, 'hello.chr')),
+  });
+  const { context, page } = await openPage(browser);
+  await convertInPage(page, folder, { mapNo: '0' });
+  assert.match(await text(page, '#preview-note'), /running\..* The converter advised that this image will not load as it stands/);
+  await convertInPage(page, examplesFolder, { names: hello, mapNo: '0' });
+  assert.doesNotMatch(await text(page, '#preview-note'), /advised/);
+  await context.close();
+  fs.rmSync(folder, { recursive: true });
+});
+
 test(`${engine}: where the preview cannot run, a note and no error`, async () => {
   const rows = [
     {
