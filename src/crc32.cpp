@@ -111,10 +111,9 @@ std::uint32_t update_portable(std::uint32_t crc, const unsigned char* bytes, std
 
 // A folding method: the whole blocks of 16 bytes when there are at least
 // `least` bytes, the rest one byte a step.
-std::uint32_t update_folding(std::uint32_t (*fold)(std::uint32_t, const unsigned char*,
-                                                   std::size_t),
-                             std::size_t least, std::uint32_t crc, const unsigned char* bytes,
-                             std::size_t count) {
+[[maybe_unused]] std::uint32_t update_folding(
+    std::uint32_t (*fold)(std::uint32_t, const unsigned char*, std::size_t), std::size_t least,
+    std::uint32_t crc, const unsigned char* bytes, std::size_t count) {
   if (count >= least) {
     const std::size_t blocks = count & ~static_cast<std::size_t>(15);
     crc = fold(crc, bytes, blocks);

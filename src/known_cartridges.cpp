@@ -19,12 +19,18 @@ std::optional<std::uint8_t> mapper_number(std::int16_t listed) {
 
 }  // namespace
 
-std::string_view listed_string(const char* const* starts, std::size_t index) {
-  const char* string = starts[index / known_list::string_step];
-  for (std::size_t skip = index % known_list::string_step; skip > 0; --skip) {
-    string += std::strlen(string) + 1;
+std::string listed_string(const char* const* starts, std::size_t index) {
+  const char* at = starts[index / known_list::string_step];
+  std::string text = at;
+  at += text.size() + 1;
+  for (std::size_t step = index % known_list::string_step; step > 0; --step) {
+    const auto shared = static_cast<unsigned char>(*at++);
+    const std::string_view rest = at;
+    text.resize(shared);
+    text += rest;
+    at += rest.size() + 1;
   }
-  return string;
+  return text;
 }
 
 data_key known_prg(std::size_t index) {

@@ -22,8 +22,10 @@ namespace trellim {
 // likes better than a structure per entry.
 namespace known_list {
 // Titles (one per entry, in order) and board names (sorted, each once) are
-// strings ended by a NUL, one after the other; *_starts holds where every
-// string_step-th one starts.
+// strings one after the other; *_starts holds where every string_step-th
+// one starts. That one is whole, ended by a NUL; each of the next is a byte
+// that says how many of its first bytes it shares with the string before
+// it, then the rest of it, ended by a NUL.
 inline constexpr std::size_t string_step = 16;
 extern const std::size_t count;
 extern const char* const titles_starts[];
@@ -62,14 +64,14 @@ struct data_key {
 
 // A board the list gives a cartridge, and its number.
 struct listed_board {
-  std::string_view board;
+  std::string board;
   std::optional<std::uint8_t> map_no;  // none where the board decides none
   friend bool operator==(const listed_board&, const listed_board&) = default;
 };
 
 struct known_cartridge {
-  std::string_view title;
-  std::string_view board;
+  std::string title;
+  std::string board;
   std::optional<std::uint8_t> map_no;  // none where the board decides none
   // When the list gives the same data more than one board and their numbers
   // disagree: every one of them, in the list's order (map_no is then none).
@@ -81,7 +83,7 @@ struct known_cartridge {
 
 // String `index` of a generated list of strings whose every
 // known_list::string_step-th one starts at `starts`.
-[[nodiscard]] std::string_view listed_string(const char* const* starts, std::size_t index);
+[[nodiscard]] std::string listed_string(const char* const* starts, std::size_t index);
 
 // The data of entry `index` (below known_list::count).
 [[nodiscard]] data_key known_prg(std::size_t index);

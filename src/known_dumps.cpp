@@ -43,11 +43,18 @@ known_dump describe_dump(std::size_t index) {
   dump.standing = static_cast<dump_standing>(dump_list::standing[index]);
   dump.timing = static_cast<std::uint8_t>(dump_list::system[index] & 0x03U);
   dump.console = static_cast<std::uint8_t>((dump_list::system[index] >> 2) & 0x03U);
-  if (dump_list::good[index] >= 0) {
-    const auto good = static_cast<std::size_t>(dump_list::good[index]);
-    dump.good =
-        known_dump::good_dump{listed_string(dump_list::names_starts, good), dump_list::crc[good],
-                              dump_prg(good).size + dump_chr(good).size};
+  const std::int16_t good = dump_list::good[index];
+  if (good >= 0) {
+    const auto entry = static_cast<std::size_t>(good);
+    const data_key prg = known_prg(entry);
+    const data_key chr = known_chr(entry);
+    dump.good = known_dump::good_dump{
+        describe(entry).title,
+        crc32_combine(prg.crc, chr.crc, static_cast<std::uint64_t>(chr.size)), prg.size + chr.size};
+  } else if (good <= -2) {
+    const auto row = static_cast<std::size_t>(-2 - good);
+    dump.good = known_dump::good_dump{listed_string(dump_list::names_starts, row),
+                                      dump_list::crc[row], dump_prg(row).size + dump_chr(row).size};
   }
   return dump;
 }

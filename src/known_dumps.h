@@ -28,16 +28,18 @@ extern const std::uint8_t sizes[];           // an index into size_pairs
 extern const std::int16_t map_no[];          // -1 where the list gives none
 extern const std::int16_t origin[];    // the cartridge list's entry whose board gave map_no, or -1
 extern const std::uint8_t standing[];  // a dump_standing
-extern const std::int16_t good[];      // for a bad dump, the good dump of its game, or -1
-extern const std::uint8_t system[];    // NES 2.0 timing (bits 0, 1), console type (2, 3)
-extern const std::uint16_t by_crc[];   // the dumps in the order of crc, then sizes
+// For a bad dump, the good dump of its game: the cartridge list's entry of
+// its data (0 and up), or the dump -2 - good of this list; -1 for none.
+extern const std::int16_t good[];
+extern const std::uint8_t system[];   // NES 2.0 timing (bits 0, 1), console type (2, 3)
+extern const std::uint16_t by_crc[];  // the dumps in the order of crc, then sizes
 }  // namespace dump_list
 
 // What the list says of a dump.
 enum class dump_standing : std::uint8_t { not_said, verified, bad, overdumped };
 
 struct known_dump {
-  std::string_view name;
+  std::string name;
   std::optional<std::uint8_t> map_no;
   // The cartridge whose board gave the number: another dump of the same
   // game, whose data the cartridge list knows. None when the number is the
@@ -48,10 +50,11 @@ struct known_dump {
   std::uint8_t timing = 0;
   std::uint8_t console = 0;
   dump_standing standing = dump_standing::not_said;
-  // For a bad dump: the list's good dump of the same game, by its name, the
-  // CRC-32 of its data and its size in bytes.
+  // For a bad dump: the good dump of the same game, by its name (the
+  // cartridge list's title where that list knows its data), the CRC-32 of
+  // its data and its size in bytes.
   struct good_dump {
-    std::string_view name;
+    std::string name;
     std::uint32_t crc = 0;
     std::int64_t size = 0;
   };

@@ -12,7 +12,6 @@ const converterWorker = (() => {
   class ConverterFailure extends Error {}
 
   const workerUrl = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
-  const wasm = Uint8Array.from(atob(wasmGzipBase64), (c) => c.charCodeAt(0));
   let worker = null;
   let ready = null;            // settles when the worker's module is ready
   let requests = 0;            // numbers of requests, which answers carry back
@@ -56,7 +55,9 @@ const converterWorker = (() => {
       abandon(new ConverterFailure(event.message || 'the worker stopped'));
     };
     mounted = 0;
-    ready = send({ type: 'init', wasm: wasm.slice() });
+    // The module goes to the worker as the page holds it, in base64: the
+    // worker decodes it, off the page's thread.
+    ready = send({ type: 'init', wasm: wasmGzipBase64 });
     return ready;
   }
 

@@ -7,7 +7,7 @@
 // back to the page.
 //
 // Messages from the page, each answered by one message of the type given:
-//   {type: 'init', wasm}                 wasm: the gzipped module    -> ready
+//   {type: 'init', wasm}                 wasm: the gzipped module, base64 -> ready
 //   {type: 'pick', id, files}            files: File objects         -> picked
 //   {type: 'describe', id, pasofile}                                 -> described
 //   {type: 'convert', id, pasofile, mapNo, nes2} (progress before)   -> converted
@@ -32,7 +32,12 @@ function post(message, transfer = []) {
   self.postMessage({ ...message, request }, transfer);
 }
 
-async function init(compressed) {
+async function init(base64) {
+  const binary = atob(base64);
+  const compressed = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) {
+    compressed[i] = binary.charCodeAt(i);
+  }
   const stream = new Blob([compressed]).stream().pipeThrough(new DecompressionStream('gzip'));
   const wasm = await new Response(stream).arrayBuffer();
   trellim = await createTrellim({

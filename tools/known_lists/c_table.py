@@ -7,11 +7,14 @@ import tempfile
 from .checks import Refused
 
 
-def c_string(text):
-    """`text` as a C string literal ended by an escaped NUL. Every '?' is
-    escaped, so that no title makes a trigraph."""
+def c_string(text, shared=None):
+    """`text` as a C string literal ended by an escaped NUL; with `shared`,
+    preceded by that number as one byte (a three-digit octal escape, which
+    no digit after it can lengthen). Every '?' is escaped, so that no title
+    makes a trigraph."""
     escaped = text.replace("\\", "\\\\").replace('"', '\\"').replace("?", "\\?")
-    return '"' + escaped + '\\0"'
+    head = "" if shared is None else f"\\{shared:03o}"
+    return '"' + head + escaped + '\\0"'
 
 
 def write_column(out, comment, c_type, name, values, per_line, shape="[]"):
@@ -24,14 +27,30 @@ def write_column(out, comment, c_type, name, values, per_line, shape="[]"):
 STRING_STEP = 16  # every 16th string of a list has a pointer of its own
 
 
+def shared_prefix(previous, value):
+    """The bytes of the characters that `value` begins with in common with
+    `previous`, at most 255 of them, in whole characters."""
+    count = 0
+    size = 0
+    for a, b in zip(previous, value):
+        width = len(a.encode("utf-8"))
+        if a != b or size + width > 255:
+            break
+        count += 1
+        size += width
+    return count, size
+
+
 def write_strings(out, name, strings):
-    """`strings` as NUL-ended strings in blocks shorter than the 65,536 bytes
-    of a string literal that every compiler takes, arrays of their own so
-    that no linker reorders them, and `name`_starts: where every
-    STRING_STEP-th string starts. A string is found from the one before it:
-    one pointer for each string would take more room than all the others.
-    No string is longer than 400 bytes, so a group of STRING_STEP fits in
-    what a block has left."""
+    """`strings` in blocks shorter than the 65,536 bytes of a string literal
+    that every compiler takes, arrays of their own so that no linker
+    reorders them, and `name`_starts: where every STRING_STEP-th string
+    starts. That one is whole and ended by a NUL; each of the next is one
+    byte, how many of its first bytes it shares with the string before it,
+    then the rest and a NUL. A string is found by walking from the one with a
+    pointer: one pointer for each string would take more room than all the
+    others, and sorted names share much. No string is longer than 400 bytes,
+    so a group of STRING_STEP fits in what a block has left."""
     if any(len(value.encode("utf-8")) >= 400 for value in strings):
         raise Refused("a string of 400 bytes or more")
     out.write("namespace {\n\n")
@@ -42,22 +61,28 @@ def write_strings(out, name, strings):
 
     def end_block():
         out.write(f"const char {name}{blocks}[] =\n")
-        for value in block:
-            out.write("    " + c_string(value) + "\n")
+        for literal in block:
+            out.write("    " + literal + "\n")
         out.write("    ;\n\n")
 
     # A block ends only before a string with a pointer of its own, so that
     # no walk from one runs off its block.
+    previous = ""
     for index, value in enumerate(strings):
-        length = len(value.encode("utf-8")) + 1
-        if index % STRING_STEP == 0 and size + 400 * STRING_STEP > 60000:
+        if index % STRING_STEP == 0 and size + 401 * STRING_STEP > 60000:
             end_block()
             blocks += 1
             block, size = [], 0
         if index % STRING_STEP == 0:
             starts.append(f"{name}{blocks} + {size}")
-        block.append(value)
-        size += length
+            block.append(c_string(value))
+            size += len(value.encode("utf-8")) + 1
+        else:
+            characters, shared = shared_prefix(previous, value)
+            rest = value[characters:]
+            block.append(c_string(rest, shared))
+            size += 1 + len(rest.encode("utf-8")) + 1
+        previous = value
     end_block()
     out.write("}  // namespace\n\n")
     write_column(out, f"Where every {STRING_STEP}th string starts.", "char* const",

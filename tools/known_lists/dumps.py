@@ -177,8 +177,10 @@ def choose_good_dumps(dumps):
 
 def table_rows(dumps):
     """The dumps the table holds: each whose data the cartridge list does not
-    know, once per key (the first), and each good dump that another names;
-    sorted by name. Returns them and the number of keys held twice."""
+    know, once per key (the first), and each good dump that another names
+    and that the cartridge list does not know (one it knows is named by its
+    entry there); sorted by name. Returns them and the number of keys held
+    twice."""
     held = {}
     for dump in dumps:
         if not dump["cartridges"]:
@@ -187,7 +189,7 @@ def table_rows(dumps):
     twice = sum(1 for dump in dumps if not dump["cartridges"]) - len(held)
     for dump in list(held.values()):
         good = dump["good"]
-        if good is not None and id(good) not in kept:
+        if good is not None and not good["cartridges"] and id(good) not in kept:
             kept.add(id(good))
             held[(good["crc"], good["prg"], good["chr"], "good")] = good
     return sorted(held.values(), key=lambda dump: (dump["name"], dump["crc"])), twice
@@ -216,8 +218,8 @@ def write_table(dumps, counts, source, notice, out):
         f" {counts['left_out']};\n// whose data the cartridge list knows: {counts['known']};"
         f" keys held twice, taken once: {counts['twice']}.\n"
         f"// In the table: {len(dumps)}, the dumps whose data the cartridge list does not know\n"
-        "// and the good dumps that bad ones name; numbered by the board of their game's\n"
-        f"// cartridge: {tied}.\n"
+        "// (the good dumps that bad ones name among them, or in that list); numbered\n"
+        f"// by the board of their game's cartridge: {tied}.\n"
         '#include "known_dumps.h"\n\nnamespace trellim::dump_list {\n\n'
         f"const std::size_t count = {len(dumps)};\n\n")
     write_strings(out, "names", [dump["name"] for dump in dumps])
@@ -235,9 +237,14 @@ def write_table(dumps, counts, source, notice, out):
                  [str(-1 if dump["origin"] is None else dump["origin"]) for dump in dumps], 16)
     write_column(out, "The standing: 0 not said, 1 verified, 2 known bad, 3 overdumped.",
                  "std::uint8_t", "standing", [str(dump["standing"]) for dump in dumps], 24)
-    write_column(out, "For a bad dump, the good dump of its game, -1 for none.", "std::int16_t",
-                 "good", [str(-1 if dump["good"] is None else index_of[id(dump["good"])])
-                          for dump in dumps], 16)
+    # The good dump of a game: the cartridge list's entry of its data, or a
+    # dump of this table, 0 and up and -2 and down.
+    good = [-1 if dump["good"] is None else
+            min(dump["good"]["cartridges"]) if dump["good"]["cartridges"] else
+            -2 - index_of[id(dump["good"])] for dump in dumps]
+    write_column(out, "For a bad dump, the good dump of its game: the cartridge list's entry of\n"
+                 "// its data (0 and up), or the dump -2 - good of this table; -1 for none.",
+                 "std::int16_t", "good", [str(value) for value in good], 16)
     write_column(out, "NES 2.0: the timing (bits 0 and 1) and the console type (bits 2 and 3)\n"
                  "// from the codes in the dump's name.", "std::uint8_t", "system",
                  [str(dump["system"][0] | dump["system"][1] << 2) for dump in dumps], 24)

@@ -14,69 +14,69 @@ namespace {
 
 const char titles0[] =
     "74*161 fixed\0"
-    "74*161 with mirroring control\0"
-    "A board without a number\0"
-    "AMROM (World)\0"
-    "Agree\0"
-    "CNROM with diodes\0"
-    "Differ one\0"
-    "EEPROM (Japan)\0"
-    "Internal battery RAM (Europe, USA)\0"
-    "MMC3A (Russia)\0"
-    "Mirrored\0"
-    "Namco 3416\0"
-    "Namco 3433\0"
-    "Namco 3453\0"
-    "RAM (Europe)\0"
-    "Say \"hi\" \\ what\?\?)\0"
+    "\007with mirroring control\0"
+    "\000A board without a number\0"
+    "\001MROM (World)\0"
+    "\001gree\0"
+    "\000CNROM with diodes\0"
+    "\000Differ one\0"
+    "\000EEPROM (Japan)\0"
+    "\000Internal battery RAM (Europe, USA)\0"
+    "\000MMC3A (Russia)\0"
+    "\001irrored\0"
+    "\000Namco 3416\0"
+    "\01033\0"
+    "\01053\0"
+    "\000RAM (Europe)\0"
+    "\000Say \"hi\" \\ what\?\?)\0"
     "Two chips\0"
-    "VRC2a\0"
-    "VRC2b\0"
-    "VRC2c\0"
-    "VRC4 wired unknown\0"
-    "VRC4a\0"
-    "VRC4b\0"
-    "VRC4e\0"
-    "X1-005 alternative wiring\0"
+    "\000VRC2a\0"
+    "\004b\0"
+    "\004c\0"
+    "\0034 wired unknown\0"
+    "\004a\0"
+    "\004b\0"
+    "\004e\0"
+    "\000X1-005 alternative wiring\0"
     ;
 
 }  // namespace
 
 // Where every 16th string starts.
 const char* const titles_starts[] = {
-    titles0 + 0, titles0 + 256,
+    titles0 + 0, titles0 + 245,
 };
 
 namespace {
 
 const char boards0[] =
     "NAMCOT-3416\0"
-    "NAMCOT-3433\0"
-    "NAMCOT-3453\0"
-    "NES-AMROM\0"
-    "NES-SEROM\0"
-    "TEST-CNROM\0"
-    "TEST-UNROM\0"
-    "axrom\0"
-    "cnrom\0"
-    "discrete_74x161\0"
-    "hkrom\0"
-    "lz93d50_ep1\0"
-    "nrom\0"
-    "smd133\0"
-    "sxrom\0"
-    "txrom\0"
+    "\01133\0"
+    "\01153\0"
+    "\001ES-AMROM\0"
+    "\004SEROM\0"
+    "\000TEST-CNROM\0"
+    "\005UNROM\0"
+    "\000axrom\0"
+    "\000cnrom\0"
+    "\000discrete_74x161\0"
+    "\000hkrom\0"
+    "\000lz93d50_ep1\0"
+    "\000nrom\0"
+    "\000smd133\0"
+    "\001xrom\0"
+    "\000txrom\0"
     "unknown_board\0"
-    "vrc2\0"
-    "vrc4\0"
-    "x1_005\0"
+    "\000vrc2\0"
+    "\0034\0"
+    "\000x1_005\0"
     ;
 
 }  // namespace
 
 // Where every 16th string starts.
 const char* const boards_starts[] = {
-    boards0 + 0, boards0 + 148,
+    boards0 + 0, boards0 + 134,
 };
 
 // Program data: CRC-32.

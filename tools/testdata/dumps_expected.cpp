@@ -9,28 +9,27 @@
 // clang-format off
 // Dumps in the list: 12; left out, with sizes no header counts: 1;
 // whose data the cartridge list knows: 1; keys held twice, taken once: 1.
-// In the table: 10, the dumps whose data the cartridge list does not know
-// and the good dumps that bad ones name; numbered by the board of their game's
-// cartridge: 2.
+// In the table: 9, the dumps whose data the cartridge list does not know
+// (the good dumps that bad ones name among them, or in that list); numbered
+// by the board of their game's cartridge: 2.
 #include "known_dumps.h"
 
 namespace trellim::dump_list {
 
-const std::size_t count = 10;
+const std::size_t count = 9;
 
 namespace {
 
 const char names0[] =
     "100 Man $ Kid \"\?\\\?\?)\0"
-    "Big Number\0"
-    "CNROM with diodes (J)\0"
-    "CNROM with diodes (J)\0"
-    "CNROM with diodes (J)\0"
-    "CNROM with diodes (J) [T+Eng]\0"
-    "CNROM with diodes (J) [hM04]\0"
-    "CNROM with diodes (J) [o1]\0"
-    "Unlisted Game (U)\0"
-    "Unlisted Game (U)\0"
+    "\000Big Number\0"
+    "\000CNROM with diodes (J)\0"
+    "\025\0"
+    "\025 [T+Eng]\0"
+    "\027hM04]\0"
+    "\027o1]\0"
+    "\000Unlisted Game (U)\0"
+    "\021\0"
     ;
 
 }  // namespace
@@ -42,8 +41,8 @@ const char* const names_starts[] = {
 
 // CRC-32 of the program data followed by the character data.
 const std::uint32_t crc[] = {
-    0x00000500U, 0x00000300U, 0x00000B0DU, 0x00000B0EU, 0x04DA1D63U, 0x000000E6U,
-    0x000000A4U, 0x000000D0U, 0x00000100U, 0x00000101U,
+    0x00000500U, 0x00000300U, 0x00000B0DU, 0x00000B0EU, 0x000000E6U, 0x000000A4U,
+    0x000000D0U, 0x00000100U, 0x00000101U,
 };
 
 // The sizes of program and character data, in bytes, that occur.
@@ -54,38 +53,39 @@ const std::uint32_t size_pairs[][2] = {
 
 // Each dump's sizes: an index into size_pairs.
 const std::uint8_t sizes[] = {
-    0, 3, 0, 4, 0, 0, 0, 2, 1, 1,
+    0, 3, 0, 4, 0, 0, 2, 1, 1,
 };
 
 // The mapper number, -1 for none.
 const std::int16_t map_no[] = {
-    0, -1, 185, 7, 185, 3, 4, 185, 1, 1,
+    0, -1, 185, 7, 3, 4, 185, 1, 1,
 };
 
 // The entry of the cartridge list whose board gave the number, -1 for none.
 const std::int16_t origin[] = {
-    -1, -1, 5, -1, 5, -1, -1, 5, -1, -1,
+    -1, -1, 5, -1, -1, -1, 5, -1, -1,
 };
 
 // The standing: 0 not said, 1 verified, 2 known bad, 3 overdumped.
 const std::uint8_t standing[] = {
-    0, 0, 2, 2, 1, 0, 0, 3, 1, 2,
+    0, 0, 2, 2, 0, 0, 3, 1, 2,
 };
 
-// For a bad dump, the good dump of its game, -1 for none.
+// For a bad dump, the good dump of its game: the cartridge list's entry of
+// its data (0 and up), or the dump -2 - good of this table; -1 for none.
 const std::int16_t good[] = {
-    -1, -1, 4, 4, -1, -1, -1, -1, -1, 8,
+    -1, -1, 5, 5, -1, -1, -1, -1, -9,
 };
 
 // NES 2.0: the timing (bits 0 and 1) and the console type (bits 2 and 3)
 // from the codes in the dump's name.
 const std::uint8_t system[] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
 // The dumps in the order of their CRC-32 and sizes.
 const std::uint16_t by_crc[] = {
-    6, 7, 5, 8, 9, 1, 0, 2, 3, 4,
+    5, 6, 4, 7, 8, 1, 0, 2, 3,
 };
 
 }  // namespace trellim::dump_list
