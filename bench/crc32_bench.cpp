@@ -1,11 +1,13 @@
 // Takes the CRC-32 of `size` bytes by one method, for bench/run:
 //
-//   trellim_crc32_bench METHOD SIZE [ROUNDS]
+//   trellim_crc32_bench METHOD SIZE REPEATS [ROUNDS]
 //
-// METHOD is portable, pclmul or vpclmul (one this CPU has). Run under
-// callgrind once with a large and once with a small size, the difference
-// gives the method's instructions a byte. With ROUNDS, it times that many
-// rounds natively and prints the median rate in GB/s.
+// METHOD is portable, pclmul or vpclmul (one this CPU has). It takes the
+// CRC of the same bytes REPEATS times: run under callgrind with 3 and with
+// 1, the difference over twice the size is the method's instructions a
+// byte, whatever the program's start and the filling of the buffer cost.
+// With ROUNDS, it then times that many rounds natively and prints the
+// median rate in GB/s.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
