@@ -32,6 +32,10 @@ std::string fill_in(std::string_view text, std::initializer_list<std::string_vie
 
 }  // namespace
 
+std::string filled(std::string_view text, std::initializer_list<std::string_view> values) {
+  return fill_in(text, values);
+}
+
 void print(std::string_view text, std::initializer_list<std::string_view> values) {
   platform::write_standard_output(fill_in(text, values));
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace trellim::messages {
@@ -74,14 +75,16 @@ inline constexpr std::string_view known_dump_from_board =
 inline constexpr std::string_view dump_standing = "standing : %s \n";
 inline constexpr std::string_view auto_dump_no_number =
     "map-no:auto %s has no mapper number in the list of dumps \n";
-// "auto": data the header cannot count in whole units, said in the report
-// as the advice says it.
+// Data the header cannot count in whole units: the file, its size and the
+// count. Said as advice (advice_line), and with "auto" in the report too
+// (size_line).
 inline constexpr std::string_view prg_units =
-    "size : %s holds %s bytes, not a whole number of 16 KiB units: the header counts %s, "
-    "so the image will not load as it stands \n";
+    "%s holds %s bytes, not a whole number of 16 KiB units: the header counts %s, so the "
+    "image will not load as it stands";
 inline constexpr std::string_view chr_units =
-    "size : %s holds %s bytes, not a whole number of 8 KiB units: the header counts %s, "
-    "so the image will not load as it stands \n";
+    "%s holds %s bytes, not a whole number of 8 KiB units: the header counts %s, so the "
+    "image will not load as it stands";
+inline constexpr std::string_view size_line = "size : %s \n";
 inline constexpr std::string_view created = "\nFile : %s  Created  \n";
 inline constexpr std::string_view not_created = "\nFile : %s  not created  \n";
 
@@ -111,15 +114,14 @@ inline constexpr std::string_view advice_did_you_mean =
     "trellim: %s is one of the files of the set %s; did you mean trellim %s %s?\n";
 inline constexpr std::string_view advice_nes2_guesses =
     "trellim: no list gives these fields of the NES 2.0 header, so they are guesses: %s\n";
-inline constexpr std::string_view advice_prg_units =
-    "trellim: %s holds %s bytes, not a whole number of 16 KiB units: the header counts %s, "
-    "so the image will not load as it stands\n";
-inline constexpr std::string_view advice_chr_units =
-    "trellim: %s holds %s bytes, not a whole number of 8 KiB units: the header counts %s, "
-    "so the image will not load as it stands\n";
+// Any one text of advice.
+inline constexpr std::string_view advice_line = "trellim: %s\n";
 
-// Prints `text` with its fields filled in with `values`, in order. A value
-// is never read as a format, so a '%' in a name is printed as it is.
+// `text` with its fields filled in with `values`, in order. A value is
+// never read as a format, so a '%' in a name stays as it is.
+[[nodiscard]] std::string filled(std::string_view text,
+                                 std::initializer_list<std::string_view> values);
+// Prints `text` with its fields filled in.
 void print(std::string_view text, std::initializer_list<std::string_view> values = {});
 inline void print(std::string_view text, std::string_view name) {
   print(text, {name});

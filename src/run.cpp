@@ -90,22 +90,30 @@ data_file open_data_file(const std::string& name, std::int64_t limit, input_file
   return data_file::opened;
 }
 
-// Advice when the header cannot say `size` bytes exactly (not a whole
-// number of the header's `unit`, nor for NES 2.0 a size its exponent form
-// holds): the count rounds down, and the image does not hold what the
-// header says.
-void advise_on_units(std::string_view advice, const std::string& name, std::int64_t size,
+// What the run says when the header cannot say `size` bytes exactly (not a
+// whole number of the header's `unit`, nor for NES 2.0 a size its exponent
+// form holds): the count rounds down, and the image does not hold what the
+// header says. `text` is prg_units or chr_units; empty when it is exact.
+std::string units_said(std::string_view text, const std::string& name, std::int64_t size,
+                       std::int64_t unit, bool exact) {
+  if (exact) {
+    return {};
+  }
+  return messages::filled(text, {name, std::to_string(size), std::to_string(size / unit)});
+}
+
+// The same as advice, and with "auto" in the report.
+void advise_on_units(std::string_view text, const std::string& name, std::int64_t size,
                      std::int64_t unit, bool exact) {
-  if (!exact) {
-    messages::advise(advice, {name, std::to_string(size), std::to_string(size / unit)});
+  if (const std::string said = units_said(text, name, size, unit, exact); !said.empty()) {
+    messages::advise(messages::advice_line, {said});
   }
 }
 
-// The same in the report.
 void report_units(std::string_view text, const std::string& name, std::int64_t size,
                   std::int64_t unit, bool exact) {
-  if (!exact) {
-    messages::print(text, {name, std::to_string(size), std::to_string(size / unit)});
+  if (const std::string said = units_said(text, name, size, unit, exact); !said.empty()) {
+    messages::print(messages::size_line, {said});
   }
 }
 
@@ -129,7 +137,7 @@ bool open_prg(run_state& state) {
     return false;
   }
   state.prg_exact = state.nes_header.set_prg_count(state.prg_size);
-  advise_on_units(messages::advice_prg_units, prg, state.prg_size, prg_unit, state.prg_exact);
+  advise_on_units(messages::prg_units, prg, state.prg_size, prg_unit, state.prg_exact);
   return true;
 }
 
@@ -146,7 +154,7 @@ bool open_chr(run_state& state) {
       return false;
     case data_file::opened:
       state.chr_exact = state.nes_header.set_chr_count(state.chr_size);
-      advise_on_units(messages::advice_chr_units, chr, state.chr_size, chr_unit, state.chr_exact);
+      advise_on_units(messages::chr_units, chr, state.chr_size, chr_unit, state.chr_exact);
       return true;
   }
   return false;

@@ -48,8 +48,9 @@ const firefoxOffline = {
 };
 
 // Starts the engine of this run, as Debian installs it; no browser is ever
-// downloaded. With `dark`, the browser prefers the dark colour scheme.
-function start({ dark = false } = {}) {
+// downloaded. With `dark`, the browser prefers the dark colour scheme; with
+// `headed`, it opens windows on the display (web/opens.mjs under xvfb-run).
+function start({ dark = false, headed = false } = {}) {
   if (engine === 'firefox') {
     const executablePath = process.env.FIREFOX ?? '/usr/bin/firefox-esr';
     if (!fs.existsSync(executablePath)) {
@@ -58,7 +59,7 @@ function start({ dark = false } = {}) {
     return puppeteer.launch({
       browser: 'firefox',
       executablePath,
-      headless: true,
+      headless: !headed,
       extraPrefsFirefox: { ...firefoxOffline, 'layout.css.prefers-color-scheme.content-override': dark ? 0 : 1 },
     });
   }
@@ -70,7 +71,7 @@ function start({ dark = false } = {}) {
   if (process.getuid?.() === 0) {
     args.push('--no-sandbox');
   }
-  return puppeteer.launch({ browser: 'chrome', executablePath, headless: true, args });
+  return puppeteer.launch({ browser: 'chrome', executablePath, headless: !headed, args });
 }
 
 // A browser: `openPage` opens pages in it, and starts it again when it
