@@ -25,6 +25,9 @@
   const progressBar = element('progress');
 
   let generation = 0;     // each action that makes earlier ones moot adds one
+  let described = 0;      // each pick or choice of a set adds one: what a description is for
+  let describing = null;  // the pick or description in hand, until it has arrived
+  let typedSincePick = false;
   let picked = [];        // { name, file }: the usable files of the last pick
   let notes = [];         // what the page says of the pick: { text, kind }
   let description = null; // the converter's description of the chosen set
@@ -197,8 +200,9 @@
 
   async function pick(fileList) {
     invalidate();
-    const current = generation;
+    const current = ++described;
     description = null;
+    typedSincePick = false;
     notes = [];
     // Two picked files of one name (from two folders): the first is used.
     const seen = new Map();
@@ -230,14 +234,18 @@
     showNotes();
     updateButtons();
     try {
-      await converterWorker.pick();
-      if (current === generation) {
-        await describe(current);
-      }
+      const taken = (async () => {
+        await converterWorker.pick();
+        if (current === described) {
+          await describe(current);
+        }
+      })();
+      describing = taken;
+      await taken;
     } catch (error) {
       failed(error);
     } finally {
-      if (current === generation) {
+      if (current === described) {
         showNotes();
         updateButtons();
         setBodyCount('picks');
@@ -245,6 +253,9 @@
     }
   }
 
+  // Asks the converter what the chosen set is. Typing a number, choosing a
+  // board or pressing Convert meanwhile takes nothing away: the description
+  // is for the pick, and it arrives; only a new pick or set makes it moot.
   async function describe(current) {
     description = null;
     const pasofile = setSelect.value;
@@ -253,7 +264,7 @@
       return;
     }
     const answer = await converterWorker.request({ type: 'describe', pasofile });
-    if (current !== generation) {
+    if (current !== described) {
       return;
     }
     for (const refused of answer.unreadable) {
@@ -261,7 +272,9 @@
     }
     description = answer.set;
     const listed = description.known || description.dump;
-    if (description.disk) {
+    if (typedSincePick) {
+      // A number typed since the pick is the person's, and stays.
+    } else if (description.disk) {
       mapNo.value = '0';
       mapNoFromList = true;
     } else if (listed && listed.map_no !== null) {
@@ -277,9 +290,10 @@
 
   async function chooseSet() {
     invalidate();
-    const current = generation;
+    const current = ++described;
     try {
-      await describe(current);
+      describing = describe(current);
+      await describing;
     } catch (error) {
       failed(error);
     } finally {
@@ -310,6 +324,18 @@
       }
     };
     try {
+      // The pick and the set's description come first: the converter's
+      // worker does one thing at a time, and a conversion must not drop them.
+      while (describing) {
+        const awaited = describing;
+        await awaited.catch(() => {});
+        if (describing === awaited) {
+          describing = null;
+        }
+        if (current !== generation) {
+          throw new converterWorker.Cancelled();
+        }
+      }
       const answer = await converterWorker.request(
         { type: 'convert', pasofile: setSelect.value, mapNo: mapNo.value, nes2: nes2.checked },
         onProgress);
@@ -368,11 +394,13 @@
     if (board.value !== '') {
       mapNo.value = board.value;
       mapNoFromList = false;
+      typedSincePick = true;
       invalidate();
     }
   });
   mapNo.addEventListener('input', () => {
     mapNoFromList = false;
+    typedSincePick = true;
     syncBoard();
     invalidate();
   });
@@ -386,9 +414,8 @@
   // The worker starts once the page has loaded. Started while the page was
   // still loading, it now and then deadlocked Firefox's content process
   // (7 of 150 opens in headless Firefox 153 on a 2-core machine; 3 of 450
-  // when started after the load). The time until the page is ready stayed
-  // within this machine's noise (medians of 16 opens: Chromium 519 ms
-  // against 544 before, Firefox 595 against 562).
+  // when started after the load; none in 1,000 headless and 300 with windows
+  // since the worker decodes the module itself, docs/reliability.md).
   const begin = () => {
     converterWorker.start().then(() => {
       document.body.dataset.ready = 'true';

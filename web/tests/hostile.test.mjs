@@ -182,6 +182,32 @@ test(`${engine}: a long conversion leaves the page responsive, shows progress an
   fs.rmSync(folder, { recursive: true });
 });
 
+// Typing the number and pressing Convert while the page is still taking a
+// pick and describing it: the description arrives, and a disk set never
+// reaches the preview.
+test(`${engine}: a description still on its way is kept`, async () => {
+  const { context, page } = await openPage(browser);
+  for (let round = 0; round < 5; ++round) {
+    const before = await page.evaluate(() => Number(document.body.dataset.converted ?? 0));
+    await page.evaluate((base64) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File(['xD'], 'disk.prm'));
+      transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], 'disk.dka'));
+      document.getElementById('drop').dispatchEvent(
+        new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      const field = document.getElementById('map-no');
+      field.value = '0';
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+      document.getElementById('convert').click();
+    }, data(1000, 3).toString('base64'));
+    await waitForCount(page, 'converted', before);
+    assert.match(await text(page, '#result'), /^Converted/, `round ${round}`);
+    assert.ok((await text(page, '#set-info')).includes('A disk set:'), `round ${round}`);
+    assert.match(await text(page, '#preview-note'), /^No preview for a disk set/, `round ${round}`);
+  }
+  await context.close();
+});
+
 // Convert and Cancel in one task of the page's script: each answer goes to
 // the request it belongs to, and the page goes on as usual.
 test(`${engine}: Convert and Cancel at once leave the page working`, async () => {
