@@ -1,6 +1,8 @@
 #include "crc32.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <vector>
 
 #include "crc32_x86.h"
@@ -83,14 +85,15 @@ constexpr std::uint32_t multiply(std::uint32_t a, std::uint32_t b) {
 // x^(2^k) modulo the polynomial, for k from 0 to 31. The order of x divides
 // 2^32 - 1, so x^(2^32) is x again and the table repeats from there (as
 // zlib's does).
-constexpr std::array<std::uint32_t, 32> powers_of_x = [] {
+constexpr std::array<std::uint32_t, 32> make_powers_of_x() {
   std::array<std::uint32_t, 32> powers{};
   powers[0] = x_to_the_0 >> 1;  // x^1
-  for (std::size_t k = 1; k < powers.size(); ++k) {
+  for (std::size_t k = 1; k < 32; ++k) {
     powers[k] = multiply(powers[k - 1], powers[k - 1]);
   }
   return powers;
-}();
+}
+constexpr std::array<std::uint32_t, 32> powers_of_x = make_powers_of_x();
 
 // Sixteen bytes a step, through sixteen tables.
 std::uint32_t update_portable(std::uint32_t crc, const unsigned char* bytes, std::size_t count) {
@@ -164,13 +167,10 @@ std::uint32_t crc32_combine(std::uint32_t first, std::uint32_t second,
 }
 
 std::vector<crc32_method> crc32_methods() {
+  constexpr crc32_method all[] = {crc32_method::portable, crc32_method::pclmul,
+                                  crc32_method::vpclmul};
   std::vector<crc32_method> methods;
-  for (const crc32_method method :
-       {crc32_method::portable, crc32_method::pclmul, crc32_method::vpclmul}) {
-    if (cpu_has(method)) {
-      methods.push_back(method);
-    }
-  }
+  std::copy_if(std::begin(all), std::end(all), std::back_inserter(methods), cpu_has);
   return methods;
 }
 

@@ -154,8 +154,11 @@ TEST(crc32, no_method_reads_past_the_end) {
   const long page = sysconf(_SC_PAGESIZE);
   ASSERT_GT(page, 0);
   const auto size = static_cast<std::size_t>(page);
+  // An anonymous mapping takes no file: -1 is what it asks for.
   void* const pages =
+      // cppcheck-suppress invalidFunctionArg
       mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // cppcheck-suppress memleak ; a test that fails here ends with its process
   ASSERT_NE(pages, MAP_FAILED);
   auto* const first = static_cast<unsigned char*>(pages);
   ASSERT_EQ(mprotect(first + size, size, PROT_NONE), 0);

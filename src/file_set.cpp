@@ -1,5 +1,8 @@
 #include "file_set.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace trellim {
 
 namespace {
@@ -32,12 +35,15 @@ std::string cut_prm_ending(std::string_view pasofile) {
 }
 
 std::optional<std::string> cut_data_ending(std::string_view pasofile) {
-  for (const std::string_view ending : {".prg", ".chr", ".dka", ".dkb", ".dkc", ".dkd", ".nes"}) {
-    if (ends_in(pasofile, ending)) {
-      return std::string(pasofile.substr(0, pasofile.size() - ending.size()));
-    }
+  static constexpr std::string_view endings[] = {".prg", ".chr", ".dka", ".dkb",
+                                                 ".dkc", ".dkd", ".nes"};
+  const auto* const ending =
+      std::find_if(std::begin(endings), std::end(endings),
+                   [pasofile](std::string_view e) { return ends_in(pasofile, e); });
+  if (ending == std::end(endings)) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return std::string(pasofile.substr(0, pasofile.size() - ending->size()));
 }
 
 file_set_names::file_set_names(std::string_view pasofile)

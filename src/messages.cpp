@@ -11,8 +11,8 @@ namespace {
 // `text` with each "%s" or "%ld" replaced by the next of `values`. Only the
 // text is searched, never a value filled in.
 std::string fill_in(std::string_view text, std::initializer_list<std::string_view> values) {
-  std::string filled;
-  filled.reserve(text.size() + 64);
+  std::string out;
+  out.reserve(text.size() + 64);
   const std::string_view* value = values.begin();
   std::string_view::size_type done = 0;
   for (auto mark = text.find('%'); mark != std::string_view::npos && value != values.end();
@@ -22,12 +22,12 @@ std::string fill_in(std::string_view text, std::initializer_list<std::string_vie
                                               : rest.starts_with("%ld") ? 3
                                                                         : 0;
     if (field != 0) {
-      filled.append(text.substr(done, mark - done)).append(*value++);
+      out.append(text.substr(done, mark - done)).append(*value++);
       done = mark + field;
       mark = done - 1;
     }
   }
-  return filled.append(text.substr(done));
+  return out.append(text.substr(done));
 }
 
 }  // namespace

@@ -164,14 +164,18 @@ int trellim_convert(const char* pasofile, const char* map_no, int nes2) {
 double trellim_set_size(const char* pasofile) {
   const trellim::file_set_names names(pasofile);
   double total = 0;
-  for (const std::string* name :
-       {&names.prg, &names.chr, &names.disk[0], &names.disk[1], &names.disk[2], &names.disk[3]}) {
-    trellim::opened_input input = trellim::open_input(*name);
+  const auto add = [&total](const std::string& name) {
+    trellim::opened_input input = trellim::open_input(name);
     if (input.status == open_status::opened) {
       if (const std::optional<std::int64_t> size = trellim::measure_file(input.file.get())) {
         total += static_cast<double>(*size);
       }
     }
+  };
+  add(names.prg);
+  add(names.chr);
+  for (const std::string& disk : names.disk) {
+    add(disk);
   }
   return total;
 }

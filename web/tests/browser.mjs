@@ -126,10 +126,11 @@ const keepBlobs = `(() => {
 // the page makes is kept in `requests`, and every message on its console
 // and every error in `console`.
 //
-// Now and then (3 of 450 opens on a 2-core machine, web/opens.mjs) headless
-// Firefox never finishes opening the page: its content process and the
-// page's worker, still starting, wait on each other inside Firefox, and
-// every later command to that browser times out. A page that is not ready
+// Headless Firefox used to stop answering now and then while it opened the
+// page (3 of 450 opens on a 2-core machine; none in 1,000 since the worker
+// decodes the module itself, web/opens.mjs): its content process and the
+// page's worker, still starting, waited on each other inside Firefox, and
+// every later command to that browser timed out. A page that is not ready
 // within `readyWithin`, in a browser that no longer answers, is taken as
 // that: the browser is ended and started again, at most twice in a test
 // file, and each time the test's output says so.
