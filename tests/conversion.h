@@ -112,6 +112,21 @@ class conversion : public blackbox {
                   static_cast<std::uint8_t>(chr_size / 8192), byte6, 0) +
            data(prg_size, 1) + data(chr_size, 2);
   }
+  // The set "game" of `prg` and of `chr`, or without character data when
+  // `chr` is empty (the parameter line then says so), over an earlier
+  // output; returns what a run prints before any word of the lists: the
+  // banner and the files' report lines.
+  std::string listed_set_files(const std::string& prg, const std::string& chr) const {
+    write_file("game.prm", chr.empty() ? "H.T" : "H");
+    write_file("game.prg", prg);
+    std::string expected = banner() + report("game.prg", static_cast<long long>(prg.size()));
+    if (!chr.empty()) {
+      write_file("game.chr", chr);
+      expected += report("game.chr", static_cast<long long>(chr.size()));
+    }
+    write_file("game.NES", "earlier output");
+    return expected;
+  }
   static void expect_no_error_stream(const run_result& result) {
     if (!launched()) {
       EXPECT_EQ(result.err, "");

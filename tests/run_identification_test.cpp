@@ -35,18 +35,8 @@ TEST_F(conversion, auto_takes_the_mapper_number_from_the_list_of_known_cartridge
     clear_folder();
     const known_cartridge& known = r.set.cartridge;
     ASSERT_TRUE(known.map_no);
-    const bool has_chr = !r.set.chr.empty();
-    write_file("game.prm", has_chr ? "H" : "H.T");
-    write_file("game.prg", r.set.prg);
-    if (has_chr) {
-      write_file("game.chr", r.set.chr);
-    }
-    write_file("game.NES", "earlier output");
+    const std::string expected = listed_set_files(r.set.prg, r.set.chr);
     const run_result result = run({"game", "auto"});
-    std::string expected = banner() + report("game.prg", static_cast<long long>(r.set.prg.size()));
-    if (has_chr) {
-      expected += report("game.chr", static_cast<long long>(r.set.chr.size()));
-    }
     EXPECT_EQ(result.out,
               expected + known_line(known.title, known.board, *known.map_no) + created("game.NES"));
     EXPECT_EQ(result.status, 0);
@@ -265,18 +255,8 @@ TEST_F(conversion, auto_takes_the_number_of_a_dump_only_the_list_of_dumps_knows)
     clear_folder();
     const known_dump& dump = r.set.dump;
     ASSERT_TRUE(dump.map_no);
-    const bool has_chr = !r.set.chr.empty();
-    write_file("game.prm", has_chr ? "H" : "H.T");
-    write_file("game.prg", r.set.prg);
-    if (has_chr) {
-      write_file("game.chr", r.set.chr);
-    }
-    write_file("game.NES", "earlier output");
+    std::string expected = listed_set_files(r.set.prg, r.set.chr);
     const run_result result = run({"game", "auto"});
-    std::string expected = banner() + report("game.prg", static_cast<long long>(r.set.prg.size()));
-    if (has_chr) {
-      expected += report("game.chr", static_cast<long long>(r.set.chr.size()));
-    }
     expected += dump.origin
                     ? dump_line(dump.name, *dump.map_no, dump.origin->board, dump.origin->title)
                     : dump_line(dump.name, *dump.map_no);
