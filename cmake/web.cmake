@@ -12,8 +12,8 @@ target_link_options(trellim_module PRIVATE
   -sMODULARIZE=1
   -sEXPORT_NAME=createTrellim
   -sENVIRONMENT=worker
-  -sEXPORTED_FUNCTIONS=_trellim_convert,_trellim_output_name,_trellim_describe,_trellim_set_size,_malloc,_free
-  -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8
+  -sEXPORTED_FUNCTIONS=_trellim_convert,_trellim_output_name,_trellim_describe,_trellim_set_size,_trellim_crc32,_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=FS,HEAPU8,UTF8ToString,stringToUTF8,lengthBytesUTF8
   -sINCOMING_MODULE_JS_API=stdout,stderr,instantiateWasm
   -lworkerfs.js)
 
@@ -43,7 +43,7 @@ add_custom_command(
           ${PROJECT_SOURCE_DIR}/web/build-page.mjs ${PROJECT_SOURCE_DIR}/web/page.html
           ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/page-worker.js
           ${PROJECT_SOURCE_DIR}/web/page-preview.js ${PROJECT_SOURCE_DIR}/web/page-result.js
-          ${PROJECT_SOURCE_DIR}/web/preview.js
+          ${PROJECT_SOURCE_DIR}/web/preview.js ${PROJECT_SOURCE_DIR}/web/emulator-worker.js
           ${PROJECT_SOURCE_DIR}/web/worker.js ${PROJECT_SOURCE_DIR}/LICENSE
           ${PROJECT_SOURCE_DIR}/packaging/known-cartridges-licence.txt
   COMMENT "Putting the page together: trellim.html"

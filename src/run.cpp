@@ -66,10 +66,10 @@ struct run_state {
 enum class data_file { opened, not_found, failed };
 
 // Opens a data file and measures it. A file that is there but cannot be read,
-// and one of `limit` bytes or more, which the header cannot count, end the
-// run: their message is printed here and the result is `failed`. A missing
-// file is left to the caller, for whom it means different things.
-data_file open_data_file(const std::string& name, std::int64_t limit, input_file& file,
+// and one whose size ends the run (size_stop), end it: their message is
+// printed here and the result is `failed`. A missing file is left to the
+// caller, for whom it means different things.
+data_file open_data_file(const std::string& name, data_kind kind, bool nes2, input_file& file,
                          std::int64_t& size) {
   opened_input input = open_input(name);
   if (input.status == open_status::not_found) {
@@ -81,8 +81,8 @@ data_file open_data_file(const std::string& name, std::int64_t limit, input_file
     messages::print(messages::cannot_be_read, name);
     return data_file::failed;
   }
-  if (*measured >= limit) {
-    messages::print(messages::too_large, name);
+  if (const std::string_view stop = size_stop(kind, *measured, nes2); !stop.empty()) {
+    messages::print(stop, name);
     return data_file::failed;
   }
   file = std::move(input.file);
@@ -121,8 +121,7 @@ void report_units(std::string_view text, const std::string& name, std::int64_t s
 // printing the message that ends the run.
 bool open_prg(run_state& state) {
   const std::string& prg = state.names.prg;
-  switch (open_data_file(prg, state.nes2 ? nes2_prg_size_limit : prg_size_limit, state.prg_file,
-                         state.prg_size)) {
+  switch (open_data_file(prg, data_kind::prg, state.nes2, state.prg_file, state.prg_size)) {
     case data_file::not_found:
       messages::print(messages::not_found, prg);
       return false;
@@ -130,11 +129,6 @@ bool open_prg(run_state& state) {
       return false;
     case data_file::opened:
       break;
-  }
-  // A set without program data would make an image with nothing to run.
-  if (state.prg_size == 0) {
-    messages::print(messages::is_empty, prg);
-    return false;
   }
   state.prg_exact = state.nes_header.set_prg_count(state.prg_size);
   advise_on_units(messages::prg_units, prg, state.prg_size, prg_unit, state.prg_exact);
@@ -145,8 +139,7 @@ bool open_prg(run_state& state) {
 // message that ends the run; a missing file is reported and passed over.
 bool open_chr(run_state& state) {
   const std::string& chr = state.names.chr;
-  switch (open_data_file(chr, state.nes2 ? nes2_chr_size_limit : chr_size_limit, state.chr_file,
-                         state.chr_size)) {
+  switch (open_data_file(chr, data_kind::chr, state.nes2, state.chr_file, state.chr_size)) {
     case data_file::not_found:
       messages::print(messages::chr_not_found, chr);
       return true;
@@ -449,6 +442,19 @@ bool take_map_no(run_state& state, const char* given) {
 }
 
 }  // namespace
+
+std::string_view size_stop(data_kind kind, std::int64_t size, bool nes2) {
+  const std::int64_t limit = kind == data_kind::prg ? (nes2 ? nes2_prg_size_limit : prg_size_limit)
+                                                    : (nes2 ? nes2_chr_size_limit : chr_size_limit);
+  if (size >= limit) {
+    return messages::too_large;
+  }
+  // A set without program data would make an image with nothing to run.
+  if (kind == data_kind::prg && size == 0) {
+    return messages::is_empty;
+  }
+  return {};
+}
 
 int run(int argc, const char* const* argv) {
   if (argc == 2) {

@@ -3,7 +3,18 @@
 // and reports every step on standard output.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 namespace trellim {
+
+enum class data_kind { prg, chr };
+
+// The message that ends a run for a data file of `size` bytes before
+// anything is written: one the header cannot count (for an iNES header, or
+// with `nes2` a NES 2.0 one), or program data that is empty. Empty when the
+// run goes on. Its field is the file's name.
+[[nodiscard]] std::string_view size_stop(data_kind kind, std::int64_t size, bool nes2);
 
 // Converts the file set named by argv[1] with the mapper number argv[2] (or
 // "auto") into one iNES image. Returns the exit status: 0 when the output

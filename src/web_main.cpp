@@ -18,6 +18,7 @@
 #include "file_set.h"
 #include "known_cartridges.h"
 #include "known_dumps.h"
+#include "messages.h"
 #include "nes_header.h"
 #include "platform.h"
 #include "run.h"
@@ -141,9 +142,53 @@ std::string identification(const trellim::file_set_names& names,
          ",\"standing\":" + (standing.empty() ? "null" : json_string(standing)) + "}";
 }
 
+// The first line of a run's message, filled in with `name`, without the
+// blanks around it: the words a page can show.
+std::string first_line(std::string_view text, std::string_view name) {
+  const std::string line = trellim::messages::filled(text.substr(0, text.find('\n')), {name});
+  const std::size_t first = line.find_first_not_of(' ');
+  const std::size_t last = line.find_last_not_of(' ');
+  return first == std::string::npos ? std::string{} : line.substr(first, last - first + 1);
+}
+
+// The message a run with these options would stop at before writing
+// anything, for the size of a data file or for a disk set with --nes2; empty
+// when none. Missing and unreadable files are said apart.
+std::string size_stop_of(const trellim::file_set_names& names,
+                         const trellim::parameter_line& prm_line, bool nes2) {
+  if (nes2 && prm_line.disk_mode()) {
+    return first_line(trellim::messages::nes2_disk_set, {});
+  }
+  const auto stop = [nes2](const std::string& name, trellim::data_kind kind) -> std::string {
+    trellim::opened_input input = trellim::open_input(name);
+    if (input.status != open_status::opened) {
+      return {};
+    }
+    const std::optional<std::int64_t> size = trellim::measure_file(input.file.get());
+    const std::string_view text = size ? trellim::size_stop(kind, *size, nes2) : std::string_view{};
+    return text.empty() ? std::string{} : first_line(text, name);
+  };
+  std::string said;
+  if (!prm_line.disk_mode()) {
+    said = stop(names.prg, trellim::data_kind::prg);
+  }
+  if (said.empty() && prm_line.looks_for_chr()) {
+    said = stop(names.chr, trellim::data_kind::chr);
+  }
+  return said;
+}
+
 }  // namespace
 
 extern "C" {
+
+// The CRC-32 of bytes that follow bytes whose CRC-32 is `crc` (0 for none)
+// and end with the `count` bytes at `bytes`. The page's worker takes it of
+// the files it reads, to know a file that changed since it was picked.
+std::uint32_t trellim_crc32(std::uint32_t crc, const unsigned char* bytes, std::size_t count) {
+  static const trellim::crc32_method method = trellim::crc32_methods().back();
+  return ~trellim::crc32_update_with(method, ~crc, bytes, count);
+}
 
 // Runs the conversion `trellim pasofile map_no` in the current folder, or
 // with `nes2` not 0 `trellim --nes2 pasofile map_no`, and returns its exit
@@ -197,6 +242,10 @@ const char* trellim_output_name(const char* pasofile) {
 //   stops_at  the name of the file a conversion would stop at for want of
 //             it (the parameter file, the program data, disk file A), or
 //             null
+//   stops_with  the first line of the message a conversion (with --nes2
+//             when `nes2` is not 0) would stop with for the size of a data
+//             file (empty program data, data too large for the header) or
+//             for a disk set with --nes2, or null
 //   known     for a cartridge set (also one whose parameter file is
 //             missing, taken as empty), what the list of known cartridges
 //             says:
@@ -210,7 +259,7 @@ const char* trellim_output_name(const char* pasofile) {
 //             (from: "board B of TITLE" when the number is that of the
 //             game's cartridge, else null; standing: what the list's
 //             standing means, in the converter's words, or null), or null
-const char* trellim_describe(const char* pasofile) {
+const char* trellim_describe(const char* pasofile, int nes2) {
   static std::string json;
   const trellim::file_set_names names(pasofile);
   trellim::opened_input prm = trellim::open_input(names.prm);
@@ -249,6 +298,10 @@ const char* trellim_describe(const char* pasofile) {
     stops_at = names.disk.data();
   }
   json += ",\"stops_at\":" + (stops_at != nullptr ? json_string(*stops_at) : "null");
+  const std::string stops_with = prm.status == open_status::opened || prm.status == open_status::not_found
+                                     ? size_stop_of(names, prm_line, nes2 != 0)
+                                     : std::string{};
+  json += ",\"stops_with\":" + (stops_with.empty() ? "null" : json_string(stops_with));
   json += ",";
   // The lists need no parameter file: without one, the data is looked up as
   // a run would read a cartridge set with an empty line.

@@ -118,6 +118,12 @@
       }
       lines.push({ kind: 'fail', text });
     }
+    if (set.stops_with) {
+      lines.push({ kind: 'fail', text: `A conversion would stop with "${set.stops_with}": this set cannot be converted as it is.` });
+    }
+    if (set.too_large) {
+      lines.push({ kind: 'fail', text: tooLargeText(set.too_large) });
+    }
     if (set.disk) {
       lines.push({ text: 'A disk set: the mapper number is 0, as usual for disks, which have no board; the lists do not cover disks.' });
     } else if (set.known && set.known.boards) {
@@ -143,10 +149,18 @@
       if (set.dump.standing) {
         lines.push({ kind: 'note', text: `The list calls it ${set.dump.standing}.` });
       }
-    } else if (set.known === false) {
+    } else if (set.known === false && !set.stops_with) {
       lines.push({ text: 'Not in the list of known cartridges nor in the list of dumps: choose the mapper number yourself.' });
     }
     return lines;
+  }
+
+  // What the page says of a set whose image is more than a browser can
+  // hold; a retry cannot help.
+  function tooLargeText({ bytes, limit }) {
+    const number = (value) => value.toLocaleString('en-US');
+    return `The image would be ${number(bytes)} bytes, more than a browser can hold (at most ` +
+           `${number(limit)}): convert this set with the command-line converter, which has no such limit.`;
   }
 
   // Convert stays enabled while it runs, so that the focus it has stays on
@@ -263,14 +277,14 @@
       showNotes();
       return;
     }
-    const answer = await converterWorker.request({ type: 'describe', pasofile });
+    const answer = await converterWorker.request({ type: 'describe', pasofile, nes2: nes2.checked });
     if (current !== described) {
       return;
     }
     for (const refused of answer.unreadable) {
       notes.push({ kind: 'fail', text: `The browser could not read ${refused.name} (${refused.reason}).` });
     }
-    description = answer.set;
+    description = { ...answer.set, too_large: answer.tooLarge };
     const listed = description.known || description.dump;
     if (typedSincePick) {
       // A number typed since the pick is the person's, and stays.
@@ -308,6 +322,10 @@
     if (converting !== 0) {
       return;
     }
+    if (mapNo.value.trim() === '' && description && description.stops_with) {
+      pageResult.say('fail', `This set cannot be converted: ${description.stops_with}.`);
+      return;
+    }
     if (mapNo.value.trim() === '') {
       pageResult.say('fail', 'Choose a mapper number first.');
       mapNo.focus();
@@ -339,7 +357,9 @@
       const answer = await converterWorker.request(
         { type: 'convert', pasofile: setSelect.value, mapNo: mapNo.value, nes2: nes2.checked },
         onProgress);
-      if (current === generation) {
+      if (current === generation && answer.type === 'refused') {
+        pageResult.say('fail', `Not converted: ${tooLargeText(answer.tooLarge)}`);
+      } else if (current === generation) {
         pageResult.show(answer, Boolean(description && description.disk));
       }
     } catch (error) {
@@ -404,7 +424,8 @@
     syncBoard();
     invalidate();
   });
-  nes2.addEventListener('change', invalidate);
+  // What a conversion would stop at depends on the header asked for.
+  nes2.addEventListener('change', chooseSet);
   form.addEventListener('submit', (event) => {
     event.preventDefault();
     convert();

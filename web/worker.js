@@ -9,8 +9,10 @@
 // Messages from the page, each answered by one message of the type given:
 //   {type: 'init', wasm}                 wasm: the gzipped module, base64 -> ready
 //   {type: 'pick', id, files}            files: File objects         -> picked
-//   {type: 'describe', id, pasofile}                                 -> described
+//   {type: 'describe', id, pasofile, nes2}                           -> described
 //   {type: 'convert', id, pasofile, mapNo, nes2} (progress before)   -> converted
+// A conversion the page cannot hold is answered {type: 'refused', id, text}
+// without running.
 // Any exception answers {type: 'failed', id, error}; the page then starts a
 // new worker, as it does to cancel a conversion. Every message carries a
 // request number, which every answer to it carries back.
@@ -19,7 +21,7 @@
 const EIO = 29;  // Emscripten's errno for an I/O error
 
 let trellim = null;  // the converter's module, once ready
-let set = null;      // the picked files: { id, input (their mount), folder (where runs happen) }
+let set = null;      // the picked files: { id, input (their mount), folder (where runs happen), prints }
 let capture = null;  // { out, err }: the bytes a run writes to standard output and error
 let progress = null; // { id, done, total, last } while a conversion reads its files
 let unreadable = []; // names the browser refused to read during the operation in hand
@@ -89,6 +91,65 @@ function growInLargeSteps(FS) {
 const readAhead = 16 * 1024 * 1024;
 let readBack = null; // { blob, start, bytes }: the last bytes the browser gave
 
+// The largest image the page can offer: the browsers make no Blob of more
+// (Firefox 2 GiB, Chromium a little less: 2 GiB - 4 MiB made, 2 GiB - 1 MiB
+// refused, measured in both). The command-line converter has no such limit.
+const pageImageLimit = 2 ** 31 - 4 * 1024 * 1024;
+
+// A picked file may change on disk after the pick. Chromium then refuses to
+// read it, but Firefox gives its new bytes under its old size, so a run
+// would mix the file as picked with the file as it is. So the first time
+// the worker reads a file whole, in order, it keeps the CRC-32 of its bytes
+// (its print); every later whole read must give the same, and the read that
+// ends one that does not is refused as the browser refuses one, so the
+// converter stops with its own Read Error and makes no image.
+const changed = 'changed since it was picked';
+let scratch = 0;               // room in the module's memory for the CRC of a piece
+const scratchSize = 256 * 1024;
+
+function crcOf(crc, bytes) {
+  if (scratch === 0) {
+    scratch = trellim._malloc(scratchSize);
+  }
+  for (let at = 0; at < bytes.length; at += scratchSize) {
+    const piece = bytes.subarray(at, at + scratchSize);
+    trellim.HEAPU8.set(piece, scratch);
+    crc = trellim._trellim_crc32(crc, scratch, piece.length) >>> 0;
+  }
+  return crc;
+}
+
+// Takes the bytes at `position` of `blob` that the browser gave into the
+// file's print; false when they end a whole read that differs from the first.
+function takePrint(blob, position, bytes) {
+  if (!set) {
+    return true;
+  }
+  let print = set.prints.get(blob);
+  if (!print) {
+    print = { whole: null, crc: 0, next: -1 };
+    set.prints.set(blob, print);
+  }
+  if (position === 0) {
+    print.crc = 0;
+    print.next = 0;
+  }
+  if (position !== print.next || bytes.length === 0) {
+    print.next = -1;  // not read in order: this read makes no print
+    return true;
+  }
+  print.crc = crcOf(print.crc, bytes);
+  print.next += bytes.length;
+  if (print.next < blob.size) {
+    return true;
+  }
+  print.next = -1;
+  if (print.whole === null) {
+    print.whole = print.crc;
+  }
+  return print.whole === print.crc;
+}
+
 function watchReads(FS) {
   const reader = new FileReaderSync();
   // The bytes at `position` of `blob`, from the last read when it holds them.
@@ -99,7 +160,11 @@ function watchReads(FS) {
     if (!cached) {
       readBack = null;
       const end = Math.min(blob.size, position + Math.max(length, readAhead));
-      readBack = { blob, start: position, bytes: new Uint8Array(reader.readAsArrayBuffer(blob.slice(position, end))) };
+      const bytes = new Uint8Array(reader.readAsArrayBuffer(blob.slice(position, end)));
+      if (!takePrint(blob, position, bytes)) {
+        throw new Error(changed);
+      }
+      readBack = { blob, start: position, bytes };
     }
     const from = position - readBack.start;
     return readBack.bytes.subarray(from, Math.min(from + length, readBack.bytes.length));
@@ -113,7 +178,9 @@ function watchReads(FS) {
     try {
       bytes = readAt(blob, position, Math.min(length, blob.size - position));
     } catch (error) {
-      unreadable.push({ name: stream.node.name, reason: error && error.name ? error.name : String(error) });
+      const reason = error && error.message === changed ? changed
+                                                        : error && error.name ? error.name : String(error);
+      unreadable.push({ name: stream.node.name, reason });
       throw new FS.ErrnoError(EIO);
     }
     buffer.set(bytes, offset);
@@ -172,7 +239,7 @@ function pick({ id, files }) {
   for (const file of readable) {
     FS.symlink(`${input}/${file.name}`, `${folder}/${file.name}`);
   }
-  set = { id, input, folder };
+  set = { id, input, folder, prints: new Map() };
   return { type: 'picked', id, unreadable: refused };
 }
 
@@ -204,17 +271,58 @@ function inSet(id, work) {
   }
 }
 
-// The bytes of the set's own files, as the converter finds them, which a
-// conversion reads and its image holds: other files picked beside them
-// count for nothing, however large.
+// The bytes of the set's own files, as the converter finds them in the
+// current folder, which a conversion reads and its image holds: other files
+// picked beside them count for nothing, however large.
 function setSize(pasofile) {
-  return inSet(set.id, () => withString(pasofile, (name) => trellim._trellim_set_size(name)));
+  return withString(pasofile, (name) => trellim._trellim_set_size(name));
 }
 
-function describe({ id, pasofile }) {
+// Reads whole, for their prints, the files of the set that a conversion
+// reads and the description did not (disk files, say).
+function takePrints(files) {
+  const FS = trellim.FS;
+  for (const file of files) {
+    const { node } = FS.lookupPath(file.name, { follow: true });
+    const blob = node.contents;
+    const print = set.prints.get(blob);
+    if (print && print.whole !== null) {
+      continue;
+    }
+    const stream = FS.open(file.name, 'r');
+    try {
+      const buffer = new Uint8Array(Math.min(readAhead, blob.size));
+      for (let position = 0, got = 1; position < blob.size && got > 0; position += got) {
+        got = FS.read(stream, buffer, 0, buffer.length, position);
+      }
+    } finally {
+      FS.close(stream);
+    }
+  }
+}
+
+// The image a conversion of the set would make, when the page cannot hold
+// it: { bytes, limit }; else null.
+function tooLarge(pasofile) {
+  const bytes = 16 + setSize(pasofile);
+  return bytes > pageImageLimit ? { bytes, limit: pageImageLimit } : null;
+}
+
+function describe({ id, pasofile, nes2 }) {
   return inSet(id, () => {
-    const text = withString(pasofile, (name) => trellim.UTF8ToString(trellim._trellim_describe(name)));
-    return { type: 'described', id, pasofile, set: JSON.parse(text), unreadable };
+    const text = withString(pasofile, (name) => trellim.UTF8ToString(trellim._trellim_describe(name, nes2 ? 1 : 0)));
+    const described = JSON.parse(text);
+    const large = tooLarge(pasofile);
+    if (!large && !described.stops_with) {
+      try {
+        takePrints(described.files.filter((file) => file.status === 'found'));
+      } catch (error) {
+        if (!(error instanceof trellim.FS.ErrnoError)) {
+          throw error;
+        }
+      }
+    }
+    return { type: 'described', id, pasofile, set: described, tooLarge: large, unreadable };
   });
 }
 
@@ -222,8 +330,13 @@ function convert({ id, pasofile, mapNo, nes2 }) {
   if (!set || set.id !== id) {
     throw new Error(`set ${id} is not the one picked`);
   }
+  const large = inSet(id, () => tooLarge(pasofile));
+  if (large) {
+    post({ type: 'refused', id, tooLarge: large });
+    return;
+  }
   capture = { out: [], err: [] };
-  progress = { id, done: 0, total: setSize(pasofile), last: 0 };
+  progress = { id, done: 0, total: inSet(id, () => setSize(pasofile)), last: 0 };
   try {
     const answer = inSet(id, () => withString(pasofile, (name) => {
       const status = withString(mapNo, (number) => trellim._trellim_convert(name, number, nes2 ? 1 : 0));

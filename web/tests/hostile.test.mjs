@@ -274,6 +274,94 @@ test(`${engine}: the same files picked again are taken`, async () => {
   fs.rmSync(folder, { recursive: true });
 });
 
+// A picked file copied or renamed over after the pick: Chromium refuses to
+// read it, Firefox gives its new bytes under the old size. Either way the
+// run stops with its Read Error and no image mixes the two; picked again,
+// the set converts as it now is.
+test(`${engine}: a file replaced after the pick makes no image`, async () => {
+  const cases = [
+    { why: 'a longer file copied over', name: 'game.prg', prm: 'H', before: data(32 * kib, 1), after: data(64 * kib, 2) },
+    { why: 'a file of the same size copied over', name: 'game.prg', prm: 'H', before: data(32 * kib, 1), after: data(32 * kib, 3) },
+    { why: 'a new file renamed over', name: 'game.prg', prm: 'H', before: data(32 * kib, 1), after: data(32 * kib, 4), rename: true },
+    { why: 'a disk file copied over', name: 'game.dka', prm: 'xDT', before: data(65500, 5), after: data(65500, 6) },
+  ];
+  const { context, page } = await openPage(browser);
+  for (const { why, name, prm, before, after, rename } of cases) {
+    const folder = makeSet({ 'game.prm': prm, [name]: before });
+    await pickFiles(page, picked(folder));
+    const file = path.join(folder, name);
+    if (rename) {
+      fs.writeFileSync(`${file}.new`, after);
+      fs.renameSync(`${file}.new`, file);
+    } else {
+      fs.writeFileSync(file, after);
+    }
+    await fill(page, '#map-no', '0');
+    await pressConvert(page);
+    const result = await text(page, '#result');
+    assert.match(result, /^Not converted: /, why);
+    assert.match(result, new RegExp(`The browser could not read ${name.replace('.', '\\.')} ` +
+                                    '\\((changed since it was picked|NotReadableError)\\): pick the files again\\.'), why);
+    assert.equal(await download(page), null, why);
+    // Picked again, the set converts as it is now, as the command line does.
+    const native = runNative(folder, 'game.prm', '0', 'game.NES');
+    const got = await convertInPage(page, folder, { mapNo: '0' });
+    assert.ok(got.image && got.image.equals(native.image), why);
+    fs.rmSync(folder, { recursive: true });
+  }
+  await context.close();
+});
+
+// What will stop a run is said when the set is picked, in the converter's
+// words, and Convert then says it again at once, without offering a retry.
+test(`${engine}: what stops a conversion is said at pick`, async () => {
+  const sparse = (folder, name, size) => fs.truncateSync(path.join(folder, name), size);
+  const cases = [
+    { why: 'empty program data', files: { 'game.prm': 'H', 'game.prg': '' }, said: 'A conversion would stop with "file:game.prg is empty"', stop: 'file:game.prg is empty' },
+    { why: 'program data of 300 MB', files: { 'game.prm': 'H', 'game.prg': '' }, grow: ['game.prg', 300 * mib], said: '"file:game.prg too large"', stop: 'file:game.prg too large' },
+    { why: 'character data of 3 MB', files: { 'game.prm': 'H', 'game.prg': data(16 * kib, 1), 'game.chr': '' }, grow: ['game.chr', 3 * mib], said: '"file:game.chr too large"', stop: 'file:game.chr too large' },
+    { why: 'program data of 5 MiB, which only NES 2.0 counts', files: { 'game.prm': 'H', 'game.prg': '' }, grow: ['game.prg', 5 * mib], said: '"file:game.prg too large"', stop: 'file:game.prg too large', nes2Converts: true },
+    { why: 'a disk file of 2 GiB', files: { 'game.prm': 'xDT', 'game.dka': '' }, grow: ['game.dka', 2 * 1024 * mib], said: 'The image would be 2,147,483,664 bytes, more than a browser can hold', page: true },
+  ];
+  const { context, page } = await openPage(browser);
+  for (const { why, files, grow, said, stop, page: pageLimit, nes2Converts } of cases) {
+    const folder = makeSet(files);
+    if (grow) {
+      sparse(folder, ...grow);
+    }
+    await pickFiles(page, picked(folder));
+    const info = await text(page, '#set-info');
+    assert.ok(info.includes(said), `${why}: ${info}`);
+    assert.ok(!info.includes('choose the mapper number yourself'), `${why}: ${info}`);
+    if (stop) {
+      // Without a number, the page says why no number helps.
+      await fill(page, '#map-no', '');
+      await page.click('#convert');
+      await page.waitForFunction(() => document.getElementById('result').textContent !== '');
+      assert.equal(await text(page, '#result'), `This set cannot be converted: ${stop}.`, why);
+    }
+    await fill(page, '#map-no', '0');
+    const started = Date.now();
+    await pressConvert(page);
+    const result = await text(page, '#result');
+    assert.ok(result.startsWith(`Not converted: ${stop ?? 'The image would be'}`), `${why}: ${result}`);
+    assert.ok(!/try again/.test(result), `${why}: ${result}`);
+    assert.equal(await download(page), null, why);
+    if (pageLimit) {
+      assert.ok(Date.now() - started < 5000, `${why}: the file was read before refusing it`);
+    }
+    if (nes2Converts) {
+      const before = Number(await page.evaluate(() => document.body.dataset.described ?? 0));
+      await page.click('#nes2');
+      await waitForCount(page, 'described', before);
+      assert.ok(!(await text(page, '#set-info')).includes('too large'), why);
+      await page.click('#nes2');
+    }
+    fs.rmSync(folder, { recursive: true });
+  }
+  await context.close();
+});
+
 test(`${engine}: two picked files of one name: the page says which is used`, async () => {
   const { context, page } = await openPage(browser);
   await dropFiles(page, [
