@@ -298,9 +298,10 @@ const char* trellim_describe(const char* pasofile, int nes2) {
     stops_at = names.disk.data();
   }
   json += ",\"stops_at\":" + (stops_at != nullptr ? json_string(*stops_at) : "null");
-  const std::string stops_with = prm.status == open_status::opened || prm.status == open_status::not_found
-                                     ? size_stop_of(names, prm_line, nes2 != 0)
-                                     : std::string{};
+  const std::string stops_with =
+      prm.status == open_status::opened || prm.status == open_status::not_found
+          ? size_stop_of(names, prm_line, nes2 != 0)
+          : std::string{};
   json += ",\"stops_with\":" + (stops_with.empty() ? "null" : json_string(stops_with));
   json += ",";
   // The lists need no parameter file: without one, the data is looked up as
