@@ -3,9 +3,12 @@
 //
 //   node web/build-page.mjs MODULE.js MODULE.wasm OUTPUT.html
 //
-// The page holds, inline: its HTML and style (page.html); jsnes as published
-// on npm (web/node_modules/jsnes, pinned in package-lock.json); the preview
-// (preview.js) and the page's scripts (page-worker.js, the worker's client;
+// The page holds, inline: its HTML and style (page.html); the emulator's
+// worker's source, which is jsnes as published on npm (web/node_modules/jsnes,
+// pinned in package-lock.json) followed by emulator-worker.js, as the text of
+// a script element that does not run, which the preview starts that worker
+// from; the preview (preview.js) and the
+// page's scripts (page-worker.js, the worker's client;
 // page-preview.js, the preview area; page-result.js, the result and its
 // download; page.js, the form, last); the worker's source, which is
 // Emscripten's module script followed by worker.js, as a string the page
@@ -42,6 +45,16 @@ function inline(script, name) {
   return `<script>${text}</script>`;
 }
 
+// A worker's script, kept in the page as data: a <script> element of a type
+// no browser runs, so it needs no hash, and its text is as it is, with
+// nothing escaped. The page starts the worker from the element's text.
+function workerScript(script, id) {
+  if (/<\/script|<!--/i.test(script)) {
+    throw new Error(`${id} cannot be put inside a <script> element as it is`);
+  }
+  return `<script type="text/plain" id="${id}">\n${script}\n</script>`;
+}
+
 // A string of JavaScript that no HTML parser ends early.
 const jsString = (text) => JSON.stringify(text).replace(/<\//g, '<\\/').replace(/<!--/g, '<\\!--');
 
@@ -68,8 +81,10 @@ const wasm = fs.readFileSync(moduleWasm);
 const wasmGzip = zlib.gzipSync(wasm, { level: 9 });
 const workerSource = `${read(moduleScript)}\n${read(path.join(web, 'worker.js'))}`;
 
+const emulatorSource = `${read(path.join(jsnesFolder, 'dist', 'jsnes.min.js'))}\n${read(path.join(web, 'emulator-worker.js'))}`;
+
 const scripts = [
-  inline(read(path.join(jsnesFolder, 'dist', 'jsnes.min.js')), 'jsnes'),
+  workerScript(emulatorSource, 'emulator-source'),
   inline(read(path.join(web, 'preview.js')), 'preview.js'),
   inline(`const workerSource = ${jsString(workerSource)};\n` +
          `const wasmGzipBase64 = "${wasmGzip.toString('base64')}";`, 'the module'),

@@ -23,29 +23,37 @@ const pagePreview = (() => {
   // Runs `image`, the converted `name`, unless it is a disk set's or the
   // emulator cannot take it; the note then says why. With `unloadable`,
   // the note says that the converter advised the image will not load as it
-  // stands, so that a picture is not taken for proof.
+  // stands, so that a picture is not taken for proof. The emulator loads
+  // the image in its own worker; until it has, the note says so, and the
+  // picture stays black.
   function start(image, name, disk, unloadable = false) {
     if (disk) {
       stop('No preview for a disk set: it would need the Famicom Disk System\'s own ' +
            'ROM, which this page does not ship. The image itself is ready.');
       return;
     }
-    if (preview.refusal(image)) {
-      stop('No preview: the emulator cannot run this image; its data does not fit what the ' +
-           'header says of the board (the mapper number, or the sizes). The image itself is ' +
-           'as converted.');
-      return;
-    }
+    // The picture's place is there at once, so that what follows Convert
+    // in the page's order does not change when the image is loaded.
     previewArea.hidden = false;
-    previewNote.textContent = `${name}, running. Click the picture or move to it with Tab to ` +
-                              'play; Escape leaves it.' +
-                              (unloadable ? ' The converter advised that this image will not ' +
-                                            'load as it stands (see the advice above): what ' +
-                                            'the emulator makes of it proves nothing.' : '');
-    previewScreen.setAttribute('aria-label', `${name}, running in the preview`);
-    fitScreen();
-    preview.start(previewScreen, image.slice());
+    previewNote.textContent = `${name}: starting the preview.`;
+    previewScreen.setAttribute('aria-label', `${name}, starting in the preview`);
     pauseButton.textContent = 'Pause';
+    fitScreen();
+    preview.start(previewScreen, image, {
+      onLoaded() {
+        previewNote.textContent = `${name}, running. Click the picture or move to it with Tab to ` +
+                                  'play; Escape leaves it.' +
+                                  (unloadable ? ' The converter advised that this image will not ' +
+                                                'load as it stands (see the advice above): what ' +
+                                                'the emulator makes of it proves nothing.' : '');
+        previewScreen.setAttribute('aria-label', `${name}, running in the preview`);
+      },
+      onRefused() {
+        stop('No preview: the emulator cannot run this image; its data does not fit what the ' +
+             'header says of the board (the mapper number, or the sizes). The image itself is ' +
+             'as converted.');
+      },
+    });
   }
 
   // The picture at a whole multiple of 256 x 240 that fits, at least 1.

@@ -441,6 +441,7 @@
     converterWorker.start().then(() => {
       document.body.dataset.ready = 'true';
       updateButtons();
+      preview.prepare();
     }, (error) => failed(error));
   };
   if (document.readyState === 'complete') {

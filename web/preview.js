@@ -1,8 +1,10 @@
-// The preview: the one module of the page that owns the emulator, jsnes,
-// bundled into the page as published. The rest of the page calls these
-// functions and never jsnes itself. It shows an image on a 256 x 240 canvas,
-// takes keys only from that canvas and a standard gamepad, and plays sound
-// only once asked to.
+// The preview: the one module of the page that talks to the emulator,
+// jsnes, which runs in its own worker (emulator-worker.js) so that loading
+// and running an image never hold up the page's thread. This module owns
+// the 256 x 240 canvas the frames are drawn on, takes keys only from that
+// canvas and a standard gamepad, and plays sound only once asked to. The
+// build puts the worker's source (jsnes and the worker's script) into the
+// page as the text of the element #emulator-source.
 const preview = (() => {
   'use strict';
 
@@ -25,8 +27,11 @@ const preview = (() => {
   let canvas = null;
   let context = null;
   let pixels = null;
-  let pixels32 = null;
-  let nes = null;
+  let emulator = null;    // the emulator's worker, started with the first image
+  let run = 0;            // the image in hand: every message about it carries its number
+  let loaded = false;     // whether the emulator holds that image
+  let inFlight = false;   // frames asked for and not yet given
+  let spare = null;       // a frame's buffer drawn, which goes back to the emulator
   let running = false;
   let frameRequest = 0;
   let last = 0;
@@ -36,24 +41,60 @@ const preview = (() => {
   let audio = null;  // { context, node, samples, read, write } once sound is on
   let soundOn = false;
   let onCrash = () => {};
+  let waiting = null;     // { onLoaded, onRefused } of the image being loaded
 
-  function onFrame(buffer) {
-    // jsnes gives 0xBBGGRR per pixel; the canvas wants RGBA bytes, which on
-    // a little-endian machine is 0xAABBGGRR in 32 bits.
-    for (let i = 0; i < width * height; ++i) {
-      pixels32[i] = 0xff000000 | buffer[i];
-    }
+  const send = (message, transfer = []) => emulator.postMessage({ ...message, run }, transfer);
+
+  // A frame the emulator made: drawn, its sound kept for the speaker.
+  function onFrame({ count, pixels: frame, samples }) {
+    pixels.data.set(new Uint8ClampedArray(frame.buffer));
     context.putImageData(pixels, 0, 0);
-    frames += 1;
+    spare = frame;
+    frames += count;
+    if (audio) {
+      const ring = audio.samples;
+      for (const sample of samples) {
+        ring[audio.write] = sample;
+        audio.write = (audio.write + 1) % ring.length;
+      }
+    }
   }
 
-  function onAudioSample(left, right) {
-    if (!audio) {
-      return;
+  function onMessage(event) {
+    const message = event.data;
+    if (message.run !== run) {
+      return;  // about an image no longer shown
     }
-    const ring = audio.samples;
-    ring[audio.write] = (left + right) / 2;
-    audio.write = (audio.write + 1) % ring.length;
+    switch (message.type) {
+      case 'loaded': {
+        loaded = true;
+        const { onLoaded } = waiting;
+        waiting = null;
+        resume();
+        onLoaded();
+        break;
+      }
+      case 'refused': {
+        const { onRefused } = waiting;
+        waiting = null;
+        onRefused(message.error);
+        break;
+      }
+      case 'frame':
+        inFlight = false;
+        // Frames asked for before a pause are not shown after it.
+        if (running) {
+          onFrame(message);
+        }
+        break;
+      case 'crashed':
+        inFlight = false;
+        pause();
+        onCrash(message.error);
+        break;
+      default:
+        break;
+    }
   }
 
   function pollGamepad() {
@@ -63,31 +104,28 @@ const preview = (() => {
       const pressed = Boolean(pad && pad.buttons[index] && pad.buttons[index].pressed);
       if (pressed !== Boolean(padPressed[index])) {
         padPressed[index] = pressed;
-        (pressed ? nes.buttonDown : nes.buttonUp).call(nes, 1, jsnes.Controller[button]);
+        send({ type: 'button', down: pressed, button });
       }
     }
   }
 
-  // Runs as many frames as the time since the last call owes, at 60 a
-  // second whatever the display's rate, and never more than a few at once.
+  // Asks for as many frames as the time since the last call owes, at 60 a
+  // second whatever the display's rate, and never more than a few at once;
+  // one request at a time, so a slow emulator is never asked for more.
   function tick(now) {
     if (!running) {
       return;
     }
     owed = Math.min(owed + (last ? now - last : frameMs), 4 * frameMs);
     last = now;
-    while (owed >= frameMs) {
+    const count = Math.floor(owed / frameMs);
+    if (!inFlight && count > 0) {
       pollGamepad();
-      try {
-        nes.frame();
-      } catch (error) {
-        // The game has run into something the emulator cannot go on from;
-        // a wrong mapper number often ends so.
-        pause();
-        onCrash(String(error && error.message ? error.message : error));
-        return;
-      }
-      owed -= frameMs;
+      inFlight = true;
+      const buffer = spare;
+      spare = null;
+      send({ type: 'frames', count, pixels: buffer }, buffer ? [buffer.buffer] : []);
+      owed -= count * frameMs;
     }
     frameRequest = requestAnimationFrame(tick);
   }
@@ -95,9 +133,9 @@ const preview = (() => {
   let held = new Set();  // the buttons the keys hold down
 
   function releaseKeys() {
-    if (nes) {
+    if (loaded) {
       for (const button of held) {
-        nes.buttonUp(1, jsnes.Controller[button]);
+        send({ type: 'button', down: false, button });
       }
     }
     held = new Set();
@@ -111,79 +149,17 @@ const preview = (() => {
         return;
       }
       const button = keyButtons[event.code];
-      if (!button || !nes) {
+      if (!button || !loaded) {
         return;
       }
       event.preventDefault();
-      (down ? nes.buttonDown : nes.buttonUp).call(nes, 1, jsnes.Controller[button]);
+      send({ type: 'button', down, button });
       if (down) {
         held.add(button);
       } else {
         held.delete(button);
       }
     };
-  }
-
-  // Whether the emulator can run `image` (the bytes of an iNES image): null
-  // when it can, else why not, in the emulator's words.
-  function refusal(image) {
-    try {
-      const probe = new jsnes.NES({ onFrame() {}, onAudioSample() {} });
-      probe.loadROM(binaryString(forEmulator(image)));
-      return null;
-    } catch (error) {
-      return String(error && error.message ? error.message : error);
-    }
-  }
-
-  // jsnes reads a NES 2.0 header, but takes program data in 16 KiB banks
-  // and character data in 4 KiB ones: a smaller size, which the exponent
-  // form says exactly, would leave the rest of its bank empty. The
-  // cartridge's own address lines repeat a small chip across its window, so
-  // the emulator is given the data repeated to a whole bank, under a header
-  // that counts whole banks. The image itself is never changed.
-  function forEmulator(image) {
-    const nes2 = image.length >= 16 && (image[7] & 0x0c) === 0x08;
-    const exponentSize = (low) => 2 ** (low >> 2) * ((low & 3) * 2 + 1);
-    const prgSmall = nes2 && (image[9] & 0x0f) === 0x0f && exponentSize(image[4]) < 16384;
-    const chrSmall = nes2 && (image[9] >> 4) === 0x0f && exponentSize(image[5]) < 8192;
-    if (!prgSmall && !chrSmall) {
-      return image;
-    }
-    const prgSize = (image[9] & 0x0f) === 0x0f ? exponentSize(image[4]) : 16384 * image[4];
-    const chrSize = (image[9] >> 4) === 0x0f ? exponentSize(image[5]) : 8192 * image[5];
-    const repeated = (bytes, size) => {
-      const whole = new Uint8Array(size);
-      for (let at = 0; at < size; at += bytes.length) {
-        whole.set(bytes.subarray(0, Math.min(bytes.length, size - at)), at);
-      }
-      return whole;
-    };
-    const prg = image.subarray(16, 16 + prgSize);
-    const chr = image.subarray(16 + prgSize, 16 + prgSize + chrSize);
-    const prgWhole = prgSmall ? repeated(prg, 16384) : prg;
-    const chrWhole = chrSmall && chr.length > 0 ? repeated(chr, 8192) : chr;
-    const out = new Uint8Array(16 + prgWhole.length + chrWhole.length);
-    out.set(image.subarray(0, 16));
-    if (prgSmall) {
-      out[4] = 1;
-      out[9] &= 0xf0;
-    }
-    if (chrSmall && chr.length > 0) {
-      out[5] = 1;
-      out[9] &= 0x0f;
-    }
-    out.set(prgWhole, 16);
-    out.set(chrWhole, 16 + prgWhole.length);
-    return out;
-  }
-
-  function binaryString(image) {
-    let text = '';
-    for (let i = 0; i < image.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, image.subarray(i, i + 0x8000));
-    }
-    return text;
   }
 
   function attach(screen) {
@@ -193,7 +169,6 @@ const preview = (() => {
     canvas = screen;
     context = canvas.getContext('2d');
     pixels = context.createImageData(width, height);
-    pixels32 = new Uint32Array(pixels.data.buffer);
     canvas.addEventListener('keydown', keyHandler(true));
     canvas.addEventListener('keyup', keyHandler(false));
     // A key held while the picture loses the focus would stay held in the
@@ -206,20 +181,34 @@ const preview = (() => {
     });
   }
 
-  // Shows `image` running on `screen`, from power-on. The image is copied:
-  // the emulator never touches the caller's bytes.
-  function start(screen, image) {
+  // Starting a worker holds up the page's thread for tens of milliseconds in
+  // Chromium, so the page starts the emulator's (prepare) once it is ready,
+  // not when the first image comes.
+  function prepare() {
+    if (!emulator) {
+      const source = document.getElementById('emulator-source').textContent;
+      emulator = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+      emulator.onmessage = onMessage;
+    }
+  }
+
+  // Shows `image` running on `screen`, from power-on, once the emulator has
+  // loaded it: then `onLoaded()`; or, when the emulator cannot run it,
+  // `onRefused(why)` with the emulator's words. The emulator is given a
+  // copy: it never touches the caller's bytes.
+  function start(screen, image, { onLoaded = () => {}, onRefused = () => {} } = {}) {
     stop();
     attach(screen);
-    nes = new jsnes.NES({ onFrame, onAudioSample, sampleRate: audio ? audio.context.sampleRate : 44100 });
-    nes.loadROM(binaryString(forEmulator(image)));
+    prepare();
     padPressed = {};
     held = new Set();
-    resume();
+    waiting = { onLoaded, onRefused };
+    const copy = image.slice();
+    send({ type: 'load', image: copy, sampleRate: audio ? audio.context.sampleRate : 44100 }, [copy.buffer]);
   }
 
   function resume() {
-    if (!nes || running) {
+    if (!loaded || running) {
       return;
     }
     running = true;
@@ -233,14 +222,26 @@ const preview = (() => {
     cancelAnimationFrame(frameRequest);
   }
 
+  // Drops the image in hand; every answer about it is dropped too.
   function stop() {
     pause();
-    nes = null;
+    if (emulator && (loaded || waiting)) {
+      send({ type: 'stop' });
+    }
+    run += 1;
+    loaded = false;
+    waiting = null;
+    inFlight = false;
+    // No picture of the image dropped stays for the next one to be taken for.
+    if (context) {
+      pixels.data.fill(0);
+      context.putImageData(pixels, 0, 0);
+    }
   }
 
   function reset() {
-    if (nes) {
-      nes.reloadROM();
+    if (loaded) {
+      send({ type: 'reset' });
       resume();
     }
   }
@@ -278,7 +279,7 @@ const preview = (() => {
   }
 
   return {
-    refusal, start, stop, pause, resume, reset, setSound, whenCrashed,
+    prepare, start, stop, pause, resume, reset, setSound, whenCrashed,
     get running() { return running; },
     get frames() { return frames; },
     // The buttons the keyboard holds down, by jsnes's names.

@@ -319,6 +319,9 @@ export async function convertInPage(page, folder, { mapNo, set, names, nes2 = fa
     await page.click('#nes2');
   }
   await pressConvert(page);
+  // The emulator loads the image in its own worker: the preview is settled
+  // once it runs or says why not.
+  await page.waitForFunction(() => !document.getElementById('preview-note').textContent.endsWith('starting the preview.'));
   const report = await text(page, '#report');
   const result = await text(page, '#result');
   const offered = await download(page);

@@ -8,7 +8,7 @@ import { test } from 'node:test';
 
 import {
   browserForTests, convertInPage, data, download, engine, examplesFolder, fill, makeSet, openPage,
-  outFolder, pressConvert, runNative, screen, text, visible,
+  outFolder, pickFiles, pressConvert, runNative, screen, text, visible,
 } from './browser.mjs';
 import { banksPicture, helloPicture, shows } from './pictures.mjs';
 
@@ -222,4 +222,63 @@ test(`${engine}: the preview takes keys only while it has focus; Escape leaves i
   await page.keyboard.press('Escape');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'preview-pause');
   await context.close();
+});
+
+// Loading a large image takes the emulator half a second and more, and a
+// Reset as long: both happen in the emulator's worker, so the page's thread
+// answers throughout, from Convert to a running picture, and on Reset.
+test(`${engine}: the preview never holds up the page's thread`, async (t) => {
+  // MMC3 (4) with 512 KiB of program data, a loop in its fixed last bank,
+  // and 1 MiB of character data.
+  const prg = Buffer.alloc(512 * 1024, 0xea);
+  prg.set([0x4c, 0x00, 0xe0], prg.length - 8192);  // JMP $E000
+  prg.set([0x00, 0xe0, 0x00, 0xe0, 0x00, 0xe0], prg.length - 6);
+  const folder = makeSet({ 'large.prm': 'H', 'large.prg': prg, 'large.chr': data(1024 * 1024, 7) });
+  const { context, page } = await openPage(browser);
+  await pickFiles(page, fs.readdirSync(folder).map((name) => path.join(folder, name)));
+  // The longest wait of a timer that asks to run every 5 ms.
+  const watch = () => page.evaluate(() => {
+    window.longestWait = 0;
+    window.watching = true;
+    let last = performance.now();
+    const beat = () => {
+      const now = performance.now();
+      window.longestWait = Math.max(window.longestWait, now - last - 5);
+      last = now;
+      if (window.watching) {
+        setTimeout(beat, 5);
+      }
+    };
+    setTimeout(beat, 5);
+  });
+  const longest = () => page.evaluate(() => {
+    window.watching = false;
+    return window.longestWait;
+  });
+  // Other processes share the machine's cores with the browser, and now and
+  // then hold up its thread on their own: each wait is the shortest of three
+  // rounds. Loading in the page's thread held it up for 350 to 740 ms here,
+  // every round.
+  const rounds = async (act) => {
+    const waits = [];
+    for (let round = 0; round < 3; ++round) {
+      const before = await frames(page);
+      await watch();
+      await act();
+      await page.waitForFunction((count) => preview.frames > count + 30, { timeout: 60000 }, before);
+      waits.push(await longest());
+    }
+    return waits;
+  };
+  const toRunning = await rounds(async () => {
+    await fill(page, '#map-no', '4');
+    await page.click('#convert');
+  });
+  const onReset = await rounds(() => page.click('#preview-reset'));
+  t.diagnostic(`longest waits of a timer, ms: to a running preview ${toRunning.map((ms) => ms.toFixed(1)).join(', ')}; ` +
+               `on Reset ${onReset.map((ms) => ms.toFixed(1)).join(', ')}`);
+  assert.ok(Math.min(...toRunning) < 100, `from Convert to a running preview, a timer waited ${toRunning} ms`);
+  assert.ok(Math.min(...onReset) < 100, `on Reset, a timer waited ${onReset} ms`);
+  await context.close();
+  fs.rmSync(folder, { recursive: true });
 });
