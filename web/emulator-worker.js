@@ -8,6 +8,7 @@
 // Messages from the page, each with the number of the image they are for
 // (`run`); answers to an earlier image's messages are the page's to drop:
 //   {type: 'load', run, image, sampleRate}  -> {type: 'loaded'} or {type: 'refused', error}
+//     (image: the iNES image as a Blob, which this worker reads)
 //   {type: 'frames', run, count, pixels}    -> {type: 'frame', count, pixels, samples}
 //     (pixels: a frame's buffer to draw into again, or null)
 //                                              or {type: 'crashed', error}
@@ -92,7 +93,8 @@ function load({ image, sampleRate }) {
     sampleRate,
   });
   try {
-    loading.loadROM(binaryString(forEmulator(image)));
+    const bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(image));
+    loading.loadROM(binaryString(forEmulator(bytes)));
   } catch (error) {
     return { type: 'refused', error: errorText(error) };
   }

@@ -20,7 +20,7 @@ const pagePreview = (() => {
     pauseButton.textContent = 'Pause';
   }
 
-  // Runs `image`, the converted `name`, unless it is a disk set's or the
+  // Runs `image` (a Blob), the converted `name`, unless it is a disk set's or the
   // emulator cannot take it; the note then says why. With `unloadable`,
   // the note says that the converter advised the image will not load as it
   // stands, so that a picture is not taken for proof. The emulator loads

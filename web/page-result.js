@@ -97,13 +97,13 @@ const pageResult = (() => {
     for (const refused of answer.unreadable) {
       lines.push({ kind: 'fail', text: `The browser could not read ${refused.name} (${refused.reason}): pick the files again.` });
     }
-    if (answer.status === 0 && answer.image) {
+    if (answer.status === 0 && answer.blob) {
       offer(answer);
-      lines.unshift({ kind: 'ok', text: `Converted: ${answer.outputName} (${answer.image.length} bytes) is ready.` });
+      lines.unshift({ kind: 'ok', text: `Converted: ${answer.outputName} (${answer.blob.size} bytes) is ready.` });
       // The converter's own advice that the image will not load as it stands
       // goes beside the picture, which then proves nothing.
       const unloadable = advice.some((line) => line.includes('will not load as it stands'));
-      pagePreview.start(answer.image, answer.outputName, disk, unloadable);
+      pagePreview.start(answer.blob, answer.outputName, disk, unloadable);
     } else {
       lines.unshift({ kind: 'fail', text: `Not converted: ${endingMessage(report.textContent)}` });
     }

@@ -33,6 +33,7 @@
   let description = null; // the converter's description of the chosen set
   let mapNoFromList = false;
   let converting = 0;     // the generation of the conversion in hand, 0 for none
+  const largeSet = 64 * 1024 * 1024;
 
   function setBodyCount(name) {
     document.body.dataset[name] = String(Number(document.body.dataset[name] || 0) + 1);
@@ -361,6 +362,13 @@
         pageResult.say('fail', `Not converted: ${tooLargeText(answer.tooLarge)}`);
       } else if (current === generation) {
         pageResult.show(answer, Boolean(description && description.disk));
+      }
+      // The worker's memory held the image while the run wrote it, and a
+      // browser gives that back only when it next collects garbage, which
+      // may be minutes away: after a large set, the worker is started
+      // afresh, which gives it back at once.
+      if (answer.setSize >= largeSet) {
+        converterWorker.restart();
       }
     } catch (error) {
       if (current === generation) {

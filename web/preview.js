@@ -192,10 +192,10 @@ const preview = (() => {
     }
   }
 
-  // Shows `image` running on `screen`, from power-on, once the emulator has
-  // loaded it: then `onLoaded()`; or, when the emulator cannot run it,
-  // `onRefused(why)` with the emulator's words. The emulator is given a
-  // copy: it never touches the caller's bytes.
+  // Shows `image` (a Blob, which the emulator's worker reads) running on
+  // `screen`, from power-on, once the emulator has loaded it: then
+  // `onLoaded()`; or, when the emulator cannot run it, `onRefused(why)` with
+  // the emulator's words. The page's thread never reads the image.
   function start(screen, image, { onLoaded = () => {}, onRefused = () => {} } = {}) {
     stop();
     attach(screen);
@@ -203,8 +203,7 @@ const preview = (() => {
     padPressed = {};
     held = new Set();
     waiting = { onLoaded, onRefused };
-    const copy = image.slice();
-    send({ type: 'load', image: copy, sampleRate: audio ? audio.context.sampleRate : 44100 }, [copy.buffer]);
+    send({ type: 'load', image, sampleRate: audio ? audio.context.sampleRate : 44100 });
   }
 
   function resume() {

@@ -11,6 +11,7 @@
 //   {type: 'pick', id, files}            files: File objects         -> picked
 //   {type: 'describe', id, pasofile, nes2}                           -> described
 //   {type: 'convert', id, pasofile, mapNo, nes2} (progress before)   -> converted
+//                                                (the image as a Blob)
 // A conversion the page cannot hold is answered {type: 'refused', id, text}
 // without running.
 // Any exception answers {type: 'failed', id, error}; the page then starts a
@@ -341,24 +342,22 @@ function convert({ id, pasofile, mapNo, nes2 }) {
     const answer = inSet(id, () => withString(pasofile, (name) => {
       const status = withString(mapNo, (number) => trellim._trellim_convert(name, number, nes2 ? 1 : 0));
       const outputName = trellim.UTF8ToString(trellim._trellim_output_name(name));
-      let image = null;
+      let blob = null;
       if (status === 0) {
-        // The file's own bytes go to the page, not a copy of them.
+        // The image goes to the page as a Blob only, made here: making one
+        // copies the image into the browser's own storage, which for a
+        // large image would hold up the page's thread for seconds. The page
+        // holds no other copy of it; the preview reads it from the Blob.
         const { node } = trellim.FS.lookupPath(outputName);
-        image = node.contents.subarray(0, node.usedBytes);
+        blob = new Blob([node.contents.subarray(0, node.usedBytes)], { type: 'application/octet-stream' });
         trellim.FS.unlink(outputName);
       }
-      return { type: 'converted', id, status, outputName, image, unreadable };
+      return { type: 'converted', id, status, outputName, blob, unreadable };
     }));
-    // The download's Blob is made here: making one copies the image into
-    // the browser's own storage, which for a large image would hold up the
-    // page's thread for seconds.
-    if (answer.image) {
-      answer.blob = new Blob([answer.image], { type: 'application/octet-stream' });
-    }
     answer.report = new Uint8Array(capture.out);
     answer.advice = new Uint8Array(capture.err);
-    post(answer, answer.image ? [answer.image.buffer] : []);
+    answer.setSize = progress.total;
+    post(answer);
   } finally {
     capture = null;
     progress = null;

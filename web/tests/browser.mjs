@@ -106,11 +106,13 @@ function browserSession(options) {
   };
 }
 
-// Keeps every Blob the page makes a URL for, so that a test can read the
-// bytes behind the download link without a request (the page's policy
-// allows none) and without the browser's download machinery.
+// Keeps every Blob the page makes a URL for, as long as the URL lasts, so
+// that a test can read the bytes behind the download link without a request
+// (the page's policy allows none) and without the browser's download
+// machinery.
 const keepBlobs = `(() => {
   const original = URL.createObjectURL;
+  const revoke = URL.revokeObjectURL;
   window.__blobs = new Map();
   URL.createObjectURL = function (object) {
     const url = original.call(URL, object);
@@ -119,7 +121,43 @@ const keepBlobs = `(() => {
     }
     return url;
   };
+  URL.revokeObjectURL = function (url) {
+    window.__blobs.delete(url);
+    return revoke.call(URL, url);
+  };
 })();`;
+
+// The resident memory of the browser's processes together, in MiB (Linux).
+export function browserMemory(page) {
+  const parents = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (/^\d+$/.test(name)) {
+      try {
+        const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+        parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+      } catch {
+        // a process that ended meanwhile
+      }
+    }
+  }
+  const tree = [page.browser().process().pid];
+  for (let i = 0; i < tree.length; ++i) {
+    for (const [pid, parent] of parents) {
+      if (parent === tree[i]) {
+        tree.push(pid);
+      }
+    }
+  }
+  let kib = 0;
+  for (const pid of tree) {
+    try {
+      kib += Number(fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
+    } catch {
+      // a process that ended meanwhile
+    }
+  }
+  return kib / 1024;
+}
 
 // Opens the page (from disk unless `url` is given) in a fresh context of
 // `session`'s browser and waits until the converter is ready. Every request
