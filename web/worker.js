@@ -12,8 +12,8 @@
 //   {type: 'describe', id, pasofile, nes2}                           -> described
 //   {type: 'convert', id, pasofile, mapNo, nes2} (progress before)   -> converted
 //                                                (the image as a Blob)
-// A conversion the page cannot hold is answered {type: 'refused', id, text}
-// without running.
+// A conversion whose image the page cannot hold is answered
+// {type: 'refused', id, tooLarge: {bytes, limit}} without running.
 // Any exception answers {type: 'failed', id, error}; the page then starts a
 // new worker, as it does to cancel a conversion. Every message carries a
 // request number, which every answer to it carries back.
