@@ -366,6 +366,13 @@ export async function convertInPage(page, folder, { mapNo, set, names, nes2 = fa
   return { report, result, image: offered?.image ?? null, name: offered?.name ?? null };
 }
 
+// The console messages of the page's own: without the hint Chromium gives
+// when a test reads the picture again and again (screen), which the page
+// itself never does.
+export function pageMessages(messages) {
+  return messages.filter((message) => !message.startsWith('warn: Canvas2D: Multiple readback operations'));
+}
+
 // The preview's canvas as RGBA bytes.
 export async function screen(page) {
   const base64 = await page.evaluate(() => {

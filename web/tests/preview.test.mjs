@@ -8,7 +8,7 @@ import { test } from 'node:test';
 
 import {
   browserForTests, convertInPage, data, download, engine, examplesFolder, fill, makeSet, openPage,
-  outFolder, pickFiles, pressConvert, runNative, screen, text, visible,
+  outFolder, pageMessages, pickFiles, pressConvert, runNative, screen, text, visible,
 } from './browser.mjs';
 import { banksPicture, helloPicture, shows } from './pictures.mjs';
 
@@ -42,7 +42,7 @@ test(`${engine}: the example converts and runs in the preview`, async () => {
   assert.ok((await download(page)).image.equals(native.image));
   await page.evaluate(() => document.getElementById('preview-screen').scrollIntoView());
   await page.screenshot({ path: path.join(outFolder, `trellim-page-preview-${engine}.png`), fullPage: true });
-  assert.deepEqual(messages, []);
+  assert.deepEqual(pageMessages(messages), []);
   await context.close();
 });
 
@@ -72,9 +72,7 @@ test(`${engine}: NES 2.0 images are the command line's and run in the preview`, 
   await pause(500);
   assert.ok((await frames(page)) > before, 'the preview does not run');
   assert.match(await text(page, '#preview-note'), /running/);
-  // The tests' own reading of the picture, again and again, draws a hint
-  // from Chromium; nothing of the page's own.
-  assert.deepEqual(messages.filter((message) => !message.startsWith('warn: Canvas2D')), []);
+  assert.deepEqual(pageMessages(messages), []);
   await context.close();
   fs.rmSync(folder, { recursive: true });
 });
@@ -131,7 +129,7 @@ test(`${engine}: where the preview cannot run, a note and no error`, async () =>
     assert.ok(!(await visible(page, '#preview-screen')), row.what);
     fs.rmSync(row.folder, { recursive: true });
   }
-  assert.deepEqual(messages, []);
+  assert.deepEqual(pageMessages(messages), []);
   await context.close();
 });
 
