@@ -74,18 +74,50 @@ const pageResult = (() => {
     return safe;
   }
 
-  function offer(answer) {
-    const name = savedName(answer.outputName);
-    downloadUrl = URL.createObjectURL(answer.blob);
+  // Offers `blob` for download as `name`, which the page saves under
+  // savedName(name) and says so where the two differ.
+  function offer(blob, name) {
+    const saved = savedName(name);
+    downloadUrl = URL.createObjectURL(blob);
     download.href = downloadUrl;
-    download.download = name;
-    download.textContent = `Download ${name}`;
+    download.download = saved;
+    download.textContent = `Download ${saved}`;
     download.hidden = false;
-    if (name !== answer.outputName) {
+    if (saved !== name) {
       downloadNote.hidden = false;
-      downloadNote.textContent = `Browsers would not save the name ${answer.outputName} as it is, ` +
-                                 `so the image is offered as ${name}.`;
+      downloadNote.textContent = `Browsers would not save the name ${name} as it is, ` +
+                                 `so the image is offered as ${saved}.`;
     }
+  }
+
+  function showLines(lines) {
+    result.className = '';
+    result.replaceChildren(...lines.map((line) => {
+      const paragraph = document.createElement('p');
+      paragraph.className = line.kind;
+      paragraph.textContent = line.text;
+      return paragraph;
+    }));
+  }
+
+  // Shows the outcome of Convert all: `batch` as pageBatch.run gives it.
+  function showBatch(batch) {
+    const { converted, skipped, failed } = batch.counts;
+    const sets = (count) => `${count} set${count === 1 ? '' : 's'}`;
+    const lines = [{
+      kind: converted > 0 ? 'ok' : 'fail',
+      text: `Converted ${sets(converted)} into ${batch.name} (${batch.archive.size} bytes), with ` +
+            'report.txt, every run\'s report.',
+    }];
+    if (skipped > 0) {
+      lines.push({ kind: 'note', text: `${sets(skipped)} skipped for want of a mapper number.` });
+    }
+    if (failed > 0) {
+      lines.push({ kind: 'fail', text: `${sets(failed)} not converted: the list of sets says why.` });
+    }
+    report.textContent = batch.report;
+    offer(batch.archive, batch.name);
+    showLines(lines);
   }
 
   // Shows the converter's answer to a conversion of a set; `disk` says
@@ -98,7 +130,7 @@ const pageResult = (() => {
       lines.push({ kind: 'fail', text: `The browser could not read ${refused.name} (${refused.reason}): pick the files again.` });
     }
     if (answer.status === 0 && answer.blob) {
-      offer(answer);
+      offer(answer.blob, answer.outputName);
       lines.unshift({ kind: 'ok', text: `Converted: ${answer.outputName} (${answer.blob.size} bytes) is ready.` });
       // The converter's own advice that the image will not load as it stands
       // goes beside the picture, which then proves nothing.
@@ -110,14 +142,8 @@ const pageResult = (() => {
     for (const line of advice) {
       lines.push({ kind: 'note', text: `Advice: ${line.replace(/^trellim: /, '')}` });
     }
-    result.className = '';
-    result.replaceChildren(...lines.map((line) => {
-      const paragraph = document.createElement('p');
-      paragraph.className = line.kind;
-      paragraph.textContent = line.text;
-      return paragraph;
-    }));
+    showLines(lines);
   }
 
-  return { clear, say, show };
+  return { clear, say, show, showBatch, savedName, endingMessage };
 })();

@@ -96,7 +96,7 @@ const converterWorker = (() => {
     const answer = await send({ type: 'pick', id: ++picks, files: page.files() });
     mounted = answer.id;
     for (const refused of answer.unreadable) {
-      page.refused(refused.name, refused.reason);
+      page.refused(refused.folder, refused.name, refused.reason);
     }
   }
 
@@ -105,8 +105,10 @@ const converterWorker = (() => {
     ConverterFailure,
     start,
     restart,
-    // `files()` gives the File objects of the usable picked files;
-    // `refused(name, reason)` is told of each one the browser will not read.
+    // `files()` gives the usable picked files, each as { folder, file }: the
+    // number of its folder among the pick's and its File object;
+    // `refused(folder, name, reason)` is told of each one the browser will
+    // not read.
     connect(files, refused) {
       page = { files, refused };
     },

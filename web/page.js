@@ -5,13 +5,16 @@
 // included, is the converter's, reached through the worker (page-worker.js);
 // what the page writes itself is about the page (which files were picked,
 // what the browser refused). The result and its download are
-// page-result.js's, the preview page-preview.js's.
+// page-result.js's, the preview page-preview.js's; what a drop or a folder
+// holds is read by page-files.js; the list of sets and Convert all are
+// page-batch.js's.
 (function () {
   'use strict';
 
   const element = (id) => document.getElementById(id);
   const form = element('form');
   const filesInput = element('files');
+  const folderInput = element('folder');
   const drop = element('drop');
   const setField = element('set-field');
   const setSelect = element('set');
@@ -20,6 +23,7 @@
   const board = element('board');
   const nes2 = element('nes2');
   const convertButton = element('convert');
+  const convertAllButton = element('convert-all');
   const cancelButton = element('cancel');
   const progressField = element('progress-field');
   const progressBar = element('progress');
@@ -28,43 +32,62 @@
   let described = 0;      // each pick or choice of a set adds one: what a description is for
   let describing = null;  // the pick or description in hand, until it has arrived
   let typedSincePick = false;
-  let picked = [];        // { name, file }: the usable files of the last pick
+  let picked = [];        // { name, folder, file }: the usable files of the last pick
+  let folders = [];       // the folders they came from ('' for none), in order
+  let sets = [];          // { label, folder, pasofile, description }: the sets they hold
   let notes = [];         // what the page says of the pick: { text, kind }
   let description = null; // the converter's description of the chosen set
   let mapNoFromList = false;
   let converting = 0;     // the generation of the conversion in hand, 0 for none
+  let batchRun = 0;       // the same, when it is Convert all
+  let imageLimit = 2 ** 31; // the most bytes a browser holds in one Blob, as the worker says
   const largeSet = 64 * 1024 * 1024;
 
   function setBodyCount(name) {
     document.body.dataset[name] = String(Number(document.body.dataset[name] || 0) + 1);
   }
 
-  function refuse(name, reason) {
-    picked = picked.filter((file) => file.name !== name);
+  // A picked file's name with its folder's path, as the page shows it.
+  const pathOf = (folder, name) => (folder ? `${folder}/${name}` : name);
+
+  function refuse(folderIndex, name, reason) {
+    const folder = folders[folderIndex];
+    picked = picked.filter((file) => file.folder !== folder || file.name !== name);
     notes.push({
       kind: 'fail',
-      text: `The browser could not read ${name} (${reason}): a folder, or a file that changed ` +
+      text: `The browser could not read ${pathOf(folder, name)} (${reason}): a folder, or a file that changed ` +
             'or went away since it was picked. Pick the files again.',
     });
     listSets();
   }
 
-  converterWorker.connect(() => picked.map((file) => file.file), refuse);
+  converterWorker.connect(() => picked.map((file) => ({ folder: folders.indexOf(file.folder), file: file.file })), refuse);
 
-  // The names the picked files can be converted by: each parameter file, or
-  // when there is none, each name without its ending (the converter then
-  // says which file it misses).
+  // The sets the picked files hold, folder by folder: in each, the names
+  // its files can be converted by, each parameter file, or when there is
+  // none, each name without its ending (the converter then says which file
+  // it misses).
   function listSets() {
-    const names = picked.map((file) => file.name);
-    const prm = names.filter((name) => /\.prm$/i.test(name));
-    const sets = prm.length > 0 ? prm : [...new Set(names.map((name) => name.replace(/\.[^.]*$/, '')))];
     const chosen = setSelect.value;
-    setSelect.replaceChildren(...sets.map((name) => new Option(name, name)));
-    if (sets.includes(chosen)) {
+    sets = [];
+    for (const folder of folders) {
+      const names = picked.filter((file) => file.folder === folder).map((file) => file.name);
+      const prm = names.filter((name) => /\.prm$/i.test(name));
+      const found = prm.length > 0 ? prm : [...new Set(names.map((name) => name.replace(/\.[^.]*$/, '')))];
+      sets.push(...found.map((pasofile) => ({ label: pathOf(folder, pasofile), folder, pasofile, description: null })));
+    }
+    setSelect.replaceChildren(...sets.map((set) => new Option(set.label, set.label)));
+    if (sets.some((set) => set.label === chosen)) {
       setSelect.value = chosen;
     }
     setField.hidden = sets.length < 2;
+    pageBatch.show(sets, typedNumber());
   }
+
+  const chosenSet = () => sets.find((set) => set.label === setSelect.value) || null;
+
+  // The number the person gave for the sets the lists give none, or ''.
+  const typedNumber = () => (typedSincePick ? mapNo.value.trim() : '');
 
   function showNotes() {
     const items = notes.map((note) => {
@@ -169,6 +192,8 @@
   function updateButtons() {
     convertButton.disabled = picked.length === 0 || !setSelect.value;
     convertButton.setAttribute('aria-disabled', String(converting !== 0));
+    convertAllButton.hidden = sets.length < 2;
+    convertAllButton.setAttribute('aria-disabled', String(converting !== 0));
     cancelButton.hidden = converting === 0;
   }
 
@@ -177,6 +202,7 @@
   function invalidate() {
     ++generation;
     pageResult.clear();
+    pageBatch.clear();
     if (converting !== 0) {
       converterWorker.restart();
       endConversion();
@@ -187,12 +213,14 @@
     // Cancel goes away with the run; focus on it would fall to the page's
     // body, so it moves to Convert, where the next step starts.
     const focusOnCancel = document.activeElement === cancelButton;
+    const all = converting === batchRun;
     converting = 0;
+    batchRun = 0;
     progressField.hidden = true;
     progressBar.value = 0;
     updateButtons();
     if (focusOnCancel) {
-      convertButton.focus();
+      (all ? convertAllButton : convertButton).focus();
     }
   }
 
@@ -213,31 +241,39 @@
 
   // Picking ------------------------------------------------------------------
 
-  async function pick(fileList) {
+  // Takes `entries` ({ file, folder }, from pageFiles) as the new pick;
+  // `refused` names what the browser would not read of a dropped folder.
+  async function pick(entries, refused = []) {
     invalidate();
     const current = ++described;
     description = null;
     typedSincePick = false;
-    notes = [];
-    // Two picked files of one name (from two folders): the first is used.
+    notes = refused.map((entry) => ({
+      kind: 'fail',
+      text: `The browser could not read ${entry.name} (${entry.reason}): it is left out.`,
+    }));
+    // Two picked files of one name in one folder (picked from two places):
+    // the first is used.
     const seen = new Map();
     picked = [];
-    for (const file of Array.from(fileList)) {
-      if (seen.has(file.name)) {
+    for (const { file, folder } of entries) {
+      const path = pathOf(folder, file.name);
+      if (seen.has(path)) {
         notes.push({
           kind: 'note',
-          text: `Two picked files are named ${file.name}: the first (${seen.get(file.name).size} ` +
+          text: `Two picked files are named ${path}: the first (${seen.get(path).size} ` +
                 `bytes) is used, the other (${file.size} bytes) cannot be.`,
         });
         continue;
       }
-      seen.set(file.name, file);
-      picked.push({ name: file.name, file });
+      seen.set(path, file);
+      picked.push({ name: file.name, folder, file });
     }
+    folders = [...new Set(picked.map((file) => file.folder))];
     for (const file of picked.filter((entry) => /\.nes$/i.test(entry.name))) {
       notes.push({
         kind: 'note',
-        text: `${file.name} is already an iNES image, not a Pasofami set: it needs no conversion.`,
+        text: `${pathOf(file.folder, file.name)} is already an iNES image, not a Pasofami set: it needs no conversion.`,
       });
     }
     // A number typed or taken for the last set is not for this one: the
@@ -261,6 +297,7 @@
       failed(error);
     } finally {
       if (current === described) {
+        describing = null;
         showNotes();
         updateButtons();
         setBodyCount('picks');
@@ -268,24 +305,47 @@
     }
   }
 
-  // Asks the converter what the chosen set is. Typing a number, choosing a
+  // Asks the converter what each set is. Typing a number, choosing a
   // board or pressing Convert meanwhile takes nothing away: the description
-  // is for the pick, and it arrives; only a new pick or set makes it moot.
+  // is for the pick, and it arrives; only a new pick makes it moot.
   async function describe(current) {
     description = null;
-    const pasofile = setSelect.value;
-    if (!pasofile) {
+    if (sets.length === 0) {
       showNotes();
       return;
     }
-    const answer = await converterWorker.request({ type: 'describe', pasofile, nes2: nes2.checked });
+    const answer = await converterWorker.request({
+      type: 'describe',
+      sets: sets.map((set) => ({ folder: folders.indexOf(set.folder), pasofile: set.pasofile })),
+      nes2: nes2.checked,
+    });
     if (current !== described) {
       return;
     }
-    for (const refused of answer.unreadable) {
-      notes.push({ kind: 'fail', text: `The browser could not read ${refused.name} (${refused.reason}).` });
+    for (const [i, set] of sets.entries()) {
+      set.description = answer.described[i];
+      for (const refused of set.description.unreadable) {
+        notes.push({
+          kind: 'fail',
+          text: `The browser could not read ${pathOf(set.folder, refused.name)} (${refused.reason}).`,
+        });
+      }
     }
-    description = { ...answer.set, too_large: answer.tooLarge };
+    imageLimit = answer.imageLimit;
+    pageBatch.show(sets, typedNumber());
+    fillFromChosen();
+  }
+
+  // The chosen set's description, and the number the lists give for it.
+  function fillFromChosen() {
+    const chosen = chosenSet();
+    description = chosen && chosen.description
+      ? { ...chosen.description.set, too_large: chosen.description.tooLarge }
+      : null;
+    if (!description) {
+      showNotes();
+      return;
+    }
     const listed = description.known || description.dump;
     if (typedSincePick) {
       // A number typed since the pick is the person's, and stays.
@@ -303,7 +363,20 @@
     showNotes();
   }
 
-  async function chooseSet() {
+  // Another set chosen: its description is there already, unless the pick
+  // is still being described, which then shows it when it arrives.
+  function chooseSet() {
+    invalidate();
+    if (!describing) {
+      fillFromChosen();
+    }
+    setBodyCount('described');
+    updateButtons();
+  }
+
+  // The header asked for changed: what a conversion would stop at may too,
+  // so every set is described again.
+  async function redescribe() {
     invalidate();
     const current = ++described;
     try {
@@ -312,6 +385,9 @@
     } catch (error) {
       failed(error);
     } finally {
+      if (current === described) {
+        describing = null;
+      }
       setBodyCount('described');
       updateButtons();
     }
@@ -332,18 +408,74 @@
       mapNo.focus();
       return;
     }
+    await conversion(false, async (current, onProgress) => {
+      const chosen = chosenSet();
+      const answer = await converterWorker.request({
+        type: 'convert', folder: folders.indexOf(chosen.folder), pasofile: chosen.pasofile,
+        mapNo: mapNo.value, nes2: nes2.checked,
+      }, (message) => onProgress(message.done, message.total));
+      if (current === generation && answer.type === 'refused') {
+        pageResult.say('fail', `Not converted: ${tooLargeText(answer.tooLarge)}`);
+      } else if (current === generation) {
+        pageResult.show(answer, Boolean(description && description.disk));
+      }
+      afterRun(answer);
+    });
+  }
+
+  // The worker's memory held the image while the run wrote it, and a
+  // browser gives that back only when it next collects garbage, which may
+  // be minutes away: after a large set, the worker is started afresh, which
+  // gives it back at once.
+  function afterRun(answer) {
+    if (answer.setSize >= largeSet) {
+      converterWorker.restart();
+    }
+  }
+
+  // Converts every set that can be converted, into one ZIP.
+  async function convertAll() {
+    if (converting !== 0) {
+      return;
+    }
+    await conversion(true, async (current, onProgress) => {
+      const batch = await pageBatch.run({
+        typed: typedNumber(),
+        limit: imageLimit,
+        current: () => current === generation,
+        onProgress,
+        async convert(set, number, onSetProgress) {
+          const answer = await converterWorker.request({
+            type: 'convert', folder: folders.indexOf(set.folder), pasofile: set.pasofile,
+            mapNo: number, nes2: nes2.checked, crc: true,
+          }, onSetProgress);
+          afterRun(answer);
+          return answer;
+        },
+      });
+      if (current === generation) {
+        pageResult.showBatch(batch);
+      }
+    });
+  }
+
+  // Runs `work(current, onProgress)`, a conversion (or Convert all with
+  // `all`), with the progress bar and Cancel, once the pick and its
+  // descriptions have arrived.
+  async function conversion(all, work) {
     invalidate();
     const current = generation;
     converting = current;
+    batchRun = all ? current : 0;
     updateButtons();
     const shownAfter = setTimeout(() => { progressField.hidden = false; }, 300);
-    const onProgress = (message) => {
-      if (message.total > 0) {
-        progressBar.value = Math.min(1, message.done / message.total);
+    const onProgress = (done, total) => {
+      if (total > 0) {
+        progressBar.value = Math.min(1, done / total);
       }
     };
     try {
-      // The pick and the set's description come first: the converter's
+      // The pick and the sets' descriptions come first: the converter's
       // worker does one thing at a time, and a conversion must not drop them.
       while (describing) {
         const awaited = describing;
@@ -355,21 +487,7 @@
           throw new converterWorker.Cancelled();
         }
       }
-      const answer = await converterWorker.request(
-        { type: 'convert', pasofile: setSelect.value, mapNo: mapNo.value, nes2: nes2.checked },
-        onProgress);
-      if (current === generation && answer.type === 'refused') {
-        pageResult.say('fail', `Not converted: ${tooLargeText(answer.tooLarge)}`);
-      } else if (current === generation) {
-        pageResult.show(answer, Boolean(description && description.disk));
-      }
-      // The worker's memory held the image while the run wrote it, and a
-      // browser gives that back only when it next collects garbage, which
-      // may be minutes away: after a large set, the worker is started
-      // afresh, which gives it back at once.
-      if (answer.setSize >= largeSet) {
-        converterWorker.restart();
-      }
+      await work(current, onProgress);
     } catch (error) {
       if (current === generation) {
         failed(error);
@@ -396,11 +514,13 @@
 
   // The input is emptied once its files are taken, so that picking the very
   // same files again is a change the browser reports, and is taken.
-  filesInput.addEventListener('change', () => {
-    const files = Array.from(filesInput.files);
-    filesInput.value = '';
-    pick(files);
-  });
+  for (const input of [filesInput, folderInput]) {
+    input.addEventListener('change', () => {
+      const files = pageFiles.fromInput(input.files);
+      input.value = '';
+      pick(files);
+    });
+  }
   drop.addEventListener('dragover', (event) => {
     // Only files can be dropped; dragged text is left to the browser.
     if (dropsFiles(event)) {
@@ -415,7 +535,12 @@
       return;
     }
     event.preventDefault();
-    pick(event.dataTransfer.files);
+    const dropped = pageFiles.fromDrop(event.dataTransfer);
+    if (dropped instanceof Promise) {
+      dropped.then(({ files, refused }) => pick(files, refused));
+    } else {
+      pick(dropped.files, dropped.refused);
+    }
   });
   setSelect.addEventListener('change', chooseSet);
   board.addEventListener('change', () => {
@@ -424,6 +549,7 @@
       mapNoFromList = false;
       typedSincePick = true;
       invalidate();
+      pageBatch.renumber(typedNumber());
     }
   });
   mapNo.addEventListener('input', () => {
@@ -431,14 +557,16 @@
     typedSincePick = true;
     syncBoard();
     invalidate();
+    pageBatch.renumber(typedNumber());
   });
   // What a conversion would stop at depends on the header asked for.
-  nes2.addEventListener('change', chooseSet);
+  nes2.addEventListener('change', redescribe);
   form.addEventListener('submit', (event) => {
     event.preventDefault();
     convert();
   });
   cancelButton.addEventListener('click', cancel);
+  convertAllButton.addEventListener('click', convertAll);
 
   // The worker starts once the page has loaded. Started while the page was
   // still loading, it now and then deadlocked Firefox's content process

@@ -8,10 +8,14 @@
 //
 // Messages from the page, each answered by one message of the type given:
 //   {type: 'init', wasm}                 wasm: the gzipped module, base64 -> ready
-//   {type: 'pick', id, files}            files: File objects         -> picked
-//   {type: 'describe', id, pasofile, nes2}                           -> described
-//   {type: 'convert', id, pasofile, mapNo, nes2} (progress before)   -> converted
-//                                                (the image as a Blob)
+//   {type: 'pick', id, files}            files: {folder, file}, folder a
+//                                        number for the picked file's folder,
+//                                        file its File object        -> picked
+//   {type: 'describe', id, sets, nes2}   sets: {folder, pasofile}    -> described
+//   {type: 'convert', id, folder, pasofile, mapNo, nes2, crc}
+//                                        (progress before)           -> converted
+//                                        (the image as a Blob, with its CRC-32
+//                                        when crc is true)
 // A conversion whose image the page cannot hold is answered
 // {type: 'refused', id, tooLarge: {bytes, limit}} without running.
 // Any exception answers {type: 'failed', id, error}; the page then starts a
@@ -22,7 +26,8 @@
 const EIO = 29;  // Emscripten's errno for an I/O error
 
 let trellim = null;  // the converter's module, once ready
-let set = null;      // the picked files: { id, input (their mount), folder (where runs happen), prints }
+let set = null;      // the picked files: { id, input (their mount), root (where runs happen, a folder
+                     // for each of the picked files' folders), folders, prints }
 let capture = null;  // { out, err }: the bytes a run writes to standard output and error
 let progress = null; // { id, done, total, last } while a conversion reads its files
 let unreadable = []; // names the browser refused to read during the operation in hand
@@ -204,43 +209,54 @@ function release() {
   }
   const FS = trellim.FS;
   FS.chdir('/');
-  for (const name of FS.readdir(set.folder)) {
-    if (name !== '.' && name !== '..') {
-      FS.unlink(`${set.folder}/${name}`);
+  for (const folder of set.folders) {
+    const path = `${set.root}/${folder}`;
+    for (const name of FS.readdir(path)) {
+      if (name !== '.' && name !== '..') {
+        FS.unlink(`${path}/${name}`);
+      }
     }
+    FS.rmdir(path);
   }
-  FS.rmdir(set.folder);
+  FS.rmdir(set.root);
   FS.unmount(set.input);
   FS.rmdir(set.input);
   set = null;
 }
 
 // Mounts the picked files, which the browser reads only when the converter
-// does, and links them into a folder where runs may also write. A file the
-// browser will not read at all (a folder, say) is left out and named.
+// does, and links them into a folder for each of their folders, where runs
+// may also write: the sets of a pick may come from many folders, and files
+// of one name from two folders are two files. A file the browser will not
+// read at all (a folder, say) is left out and named.
 function pick({ id, files }) {
   release();
   const FS = trellim.FS;
   const reader = new FileReaderSync();
   const refused = [];
   const readable = [];
-  for (const file of files) {
+  for (const entry of files) {
     try {
-      reader.readAsArrayBuffer(file.slice(0, 1));
-      readable.push(file);
+      reader.readAsArrayBuffer(entry.file.slice(0, 1));
+      readable.push(entry);
     } catch (error) {
-      refused.push({ name: file.name, reason: error && error.name ? error.name : String(error) });
+      refused.push({ name: entry.file.name, folder: entry.folder, reason: error && error.name ? error.name : String(error) });
     }
   }
   const input = `/in-${id}`;
-  const folder = `/set-${id}`;
+  const root = `/set-${id}`;
+  const folders = [...new Set(readable.map((entry) => entry.folder))];
   FS.mkdir(input);
-  FS.mount(FS.filesystems.WORKERFS, { blobs: readable.map((file) => ({ name: file.name, data: file })) }, input);
-  FS.mkdir(folder);
-  for (const file of readable) {
-    FS.symlink(`${input}/${file.name}`, `${folder}/${file.name}`);
+  FS.mount(FS.filesystems.WORKERFS,
+           { blobs: readable.map((entry) => ({ name: `${entry.folder}/${entry.file.name}`, data: entry.file })) }, input);
+  FS.mkdir(root);
+  for (const folder of folders) {
+    FS.mkdir(`${root}/${folder}`);
   }
-  set = { id, input, folder, prints: new Map() };
+  for (const { folder, file } of readable) {
+    FS.symlink(`${input}/${folder}/${file.name}`, `${root}/${folder}/${file.name}`);
+  }
+  set = { id, input, root, folders, prints: new Map() };
   return { type: 'picked', id, unreadable: refused };
 }
 
@@ -257,12 +273,15 @@ function withString(text, work) {
   }
 }
 
-// Runs `work` in the set's folder, for the set picked as `id`.
-function inSet(id, work) {
+// Runs `work` in the folder `folder` of the set picked as `id`.
+function inSet(id, folder, work) {
   if (!set || set.id !== id) {
     throw new Error(`set ${id} is not the one picked`);
   }
-  trellim.FS.chdir(set.folder);
+  if (!set.folders.includes(folder)) {
+    throw new Error(`folder ${folder} holds no picked file`);
+  }
+  trellim.FS.chdir(`${set.root}/${folder}`);
   unreadable = [];
   try {
     return work();
@@ -302,57 +321,65 @@ function takePrints(files) {
   }
 }
 
-// The image a conversion of the set would make, when the page cannot hold
-// it: { bytes, limit }; else null.
-function tooLarge(pasofile) {
-  const bytes = 16 + setSize(pasofile);
+// The image of a set of `size` bytes, when the page cannot hold it:
+// { bytes, limit }; else null.
+function tooLarge(size) {
+  const bytes = 16 + size;
   return bytes > pageImageLimit ? { bytes, limit: pageImageLimit } : null;
 }
 
-function describe({ id, pasofile, nes2 }) {
-  return inSet(id, () => {
+// Describes each of `sets` ({folder, pasofile}) as the converter finds it,
+// in order.
+function describe({ id, sets, nes2 }) {
+  const described = sets.map(({ folder, pasofile }) => inSet(id, folder, () => {
     const text = withString(pasofile, (name) => trellim.UTF8ToString(trellim._trellim_describe(name, nes2 ? 1 : 0)));
-    const described = JSON.parse(text);
-    const large = tooLarge(pasofile);
-    if (!large && !described.stops_with) {
+    const found = JSON.parse(text);
+    const size = setSize(pasofile);
+    const large = tooLarge(size);
+    if (!large && !found.stops_with) {
       try {
-        takePrints(described.files.filter((file) => file.status === 'found'));
+        takePrints(found.files.filter((file) => file.status === 'found'));
       } catch (error) {
         if (!(error instanceof trellim.FS.ErrnoError)) {
           throw error;
         }
       }
     }
-    return { type: 'described', id, pasofile, set: described, tooLarge: large, unreadable };
-  });
+    const outputName = withString(pasofile, (name) => trellim.UTF8ToString(trellim._trellim_output_name(name)));
+    return { folder, pasofile, set: found, size, outputName, tooLarge: large, unreadable };
+  }));
+  return { type: 'described', id, described, imageLimit: pageImageLimit };
 }
 
-function convert({ id, pasofile, mapNo, nes2 }) {
-  if (!set || set.id !== id) {
-    throw new Error(`set ${id} is not the one picked`);
-  }
-  const large = inSet(id, () => tooLarge(pasofile));
+function convert({ id, folder, pasofile, mapNo, nes2, crc }) {
+  const size = inSet(id, folder, () => setSize(pasofile));
+  const large = tooLarge(size);
   if (large) {
     post({ type: 'refused', id, tooLarge: large });
     return;
   }
   capture = { out: [], err: [] };
-  progress = { id, done: 0, total: inSet(id, () => setSize(pasofile)), last: 0 };
+  progress = { id, done: 0, total: size, last: 0 };
   try {
-    const answer = inSet(id, () => withString(pasofile, (name) => {
+    const answer = inSet(id, folder, () => withString(pasofile, (name) => {
       const status = withString(mapNo, (number) => trellim._trellim_convert(name, number, nes2 ? 1 : 0));
       const outputName = trellim.UTF8ToString(trellim._trellim_output_name(name));
       let blob = null;
+      let imageCrc = null;
       if (status === 0) {
         // The image goes to the page as a Blob only, made here: making one
         // copies the image into the browser's own storage, which for a
         // large image would hold up the page's thread for seconds. The page
         // holds no other copy of it; the preview reads it from the Blob.
         const { node } = trellim.FS.lookupPath(outputName);
-        blob = new Blob([node.contents.subarray(0, node.usedBytes)], { type: 'application/octet-stream' });
+        const image = node.contents.subarray(0, node.usedBytes);
+        blob = new Blob([image], { type: 'application/octet-stream' });
+        if (crc) {
+          imageCrc = crcOf(0, image);
+        }
         trellim.FS.unlink(outputName);
       }
-      return { type: 'converted', id, status, outputName, blob, unreadable };
+      return { type: 'converted', id, status, outputName, blob, crc: imageCrc, unreadable };
     }));
     answer.report = new Uint8Array(capture.out);
     answer.advice = new Uint8Array(capture.err);

@@ -10,7 +10,7 @@ import { test } from 'node:test';
 
 import {
   browserForTests, convertInPage, data, dataWithCrc, engine, examplesFolder, fill, makeSet,
-  openPage, pickFiles, pressConvert,
+  openPage, pickFiles, pressConvert, waitForCount,
 } from './browser.mjs';
 
 const require = createRequire(import.meta.url);
@@ -41,6 +41,15 @@ const states = [
   {
     what: 'several sets picked',
     reach: async (page, folders) => pickFiles(page, picked(folders.several)),
+  },
+  {
+    what: 'several sets converted at once, one skipped',
+    reach: async (page, folders) => {
+      await pickFiles(page, picked(folders.several));
+      const before = Number(await page.evaluate(() => document.body.dataset.converted ?? '0'));
+      await page.click('#convert-all');
+      await waitForCount(page, 'converted', before);
+    },
   },
   {
     what: 'a set with a missing file picked',
@@ -81,7 +90,11 @@ for (const scheme of ['light', 'dark']) {
   test(`${engine}, ${scheme}: no finding of the audit in any state`, async () => {
     const folders = {
       game: makeSet({ 'game.prm': 'H', 'game.prg': data(16 * kib, 1), 'game.chr': data(8 * kib, 2) }),
-      several: makeSet({ 'one.prm': 'H', 'one.prg': data(16 * kib, 1), 'two.prm': 'xD', 'two.dka': data(100, 3) }),
+      several: makeSet({
+        'one.prm': 'H', 'one.prg': data(16 * kib, 1), 'two.prm': 'xD', 'two.dka': data(100, 3),
+        'three.prm': 'H', 'three.prg': dataWithCrc(256 * kib, 1, 0xc78d17d3),
+        'three.chr': dataWithCrc(128 * kib, 2, 0xc2928c49),
+      }),
       missing: makeSet({ 'game.prm': 'H', 'game.chr': data(8 * kib, 2) }),
       known: makeSet({
         'game.prm': 'H', 'game.prg': dataWithCrc(256 * kib, 1, 0xc78d17d3),
@@ -111,7 +124,7 @@ test(`${engine}: every control reachable by keyboard in order, its focus visible
   await page.evaluate(() => document.activeElement.blur());
   await page.keyboard.press('Tab');
   const order = [];
-  for (let step = 0; step < 12; ++step) {
+  for (let step = 0; step < 13; ++step) {
     const focused = await page.evaluate(() => {
       const active = document.activeElement;
       const style = getComputedStyle(active);
@@ -130,7 +143,7 @@ test(`${engine}: every control reachable by keyboard in order, its focus visible
     await page.keyboard.press('Tab');
   }
   assert.deepEqual(order, [
-    'files', 'map-no', 'board', 'nes2', 'convert', 'download', 'report', 'preview-screen',
+    'files', 'folder', 'map-no', 'board', 'nes2', 'convert', 'download', 'report', 'preview-screen',
     'preview-pause', 'preview-reset', 'preview-sound', 'summary',
   ]);
   // Escape leaves the picture for its controls (tried in preview.test.mjs);

@@ -300,6 +300,70 @@ export async function dropFiles(page, files) {
   await waitForCount(page, 'picks', before);
 }
 
+// Drops the folder `folder` on the drop area as a browser delivers a dropped
+// folder: an entry whose folders the page reads through. No script can make
+// a browser drop a real folder, so the entries are made here, each file a
+// File of the bytes on disk, with the calls the browser's entries answer
+// (createReader and readEntries, a batch at a time, then an empty one; file).
+export async function dropFolder(page, folder) {
+  const before = await count(page, 'picks');
+  const files = [];
+  const walk = (at, relative) => {
+    for (const name of fs.readdirSync(at).sort()) {
+      const full = path.join(at, name);
+      const inside = `${relative}/${name}`;
+      if (fs.statSync(full).isDirectory()) {
+        walk(full, inside);
+      } else {
+        files.push({ path: inside, base64: fs.readFileSync(full).toString('base64') });
+      }
+    }
+  };
+  const top = path.basename(folder);
+  walk(folder, `/${top}`);
+  await page.evaluate((topName, list) => {
+    const folderEntry = (fullPath) => {
+      const children = new Map();
+      return {
+        isDirectory: true, isFile: false, name: fullPath.split('/').pop(), fullPath, children,
+        createReader() {
+          const batches = [[...children.values()].slice(0, 2), [...children.values()].slice(2), []];
+          return { readEntries(resolve) { setTimeout(() => resolve(batches.shift() ?? []), 0); } };
+        },
+      };
+    };
+    const root = folderEntry(`/${topName}`);
+    for (const file of list) {
+      const parts = file.path.split('/').slice(2);
+      let at = root;
+      for (const part of parts.slice(0, -1)) {
+        if (!at.children.has(part)) {
+          at.children.set(part, folderEntry(`${at.fullPath}/${part}`));
+        }
+        at = at.children.get(part);
+      }
+      const bytes = Uint8Array.from(atob(file.base64), (c) => c.charCodeAt(0));
+      const made = new File([bytes], parts[parts.length - 1]);
+      at.children.set(made.name, {
+        isDirectory: false, isFile: true, name: made.name, fullPath: file.path,
+        file(resolve) { setTimeout(() => resolve(made), 0); },
+      });
+    }
+    const transfer = {
+      types: ['Files'],
+      files: [new File([], topName)],
+      items: [{ kind: 'file', webkitGetAsEntry: () => root }],
+    };
+    const area = document.getElementById('drop');
+    for (const type of ['dragover', 'drop']) {
+      const event = new Event(type, { bubbles: true, cancelable: true });
+      Object.defineProperty(event, 'dataTransfer', { value: transfer });
+      area.dispatchEvent(event);
+    }
+  }, top, files);
+  await waitForCount(page, 'picks', before);
+}
+
 // Presses Convert and waits until the page shows the run's result.
 export async function pressConvert(page) {
   const before = await count(page, 'converted');

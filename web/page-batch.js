@@ -1,0 +1,258 @@
+// A whole collection at once: the list of the picked sets, each with what
+// the converter says of it, and Convert all, which converts them one after
+// the other in the worker and offers one ZIP: every image under its own
+// name (with its folder's path where two would have one name), and
+// report.txt, every run's report in order as the converter printed it.
+//
+// Which number a set takes: where the lists give one, the converter finds
+// it again (the number "auto", so that its report says where it came
+// from); otherwise the number typed in the mapper field, if the person gave
+// one; otherwise the set is skipped, listed as needing a number. A set that
+// cannot be converted as it is (a file missing, a size the header cannot
+// hold) is run all the same, so that the converter says why in its own
+// words. A set that fails is listed with the converter's message, and the
+// rest go on.
+const pageBatch = (() => {
+  'use strict';
+
+  const element = (id) => document.getElementById(id);
+  const section = element('batch');
+  const body = element('batch-sets');
+  const decoder = new TextDecoder();
+  let rows = [];  // one for each set listed: { entry, cells, image }
+
+  // What the lists and the converter say of a set, in a few words, and the
+  // number the lists give (null for none).
+  function identified(entry) {
+    const answer = entry.description;
+    if (!answer) {
+      return { game: 'not read', listed: null };
+    }
+    const { set } = answer;
+    let game;
+    let listed = null;
+    if (set.disk) {
+      game = 'a disk set';
+    } else if (set.known && set.known.boards) {
+      game = `${set.known.title}, on ${set.known.boards}`;
+    } else if (set.known) {
+      game = set.known.title + (set.known.map_no === null ? ', no number in the list' : '');
+      listed = set.known.map_no;
+    } else if (set.dump) {
+      game = set.dump.name + (set.dump.map_no === null ? ', no number in the list' : '');
+      listed = set.dump.map_no;
+    } else if (set.known === false) {
+      game = 'not in the lists';
+    } else {
+      game = 'not identified';
+    }
+    if (set.stops_at) {
+      game += `; ${set.stops_at} missing`;
+    } else if (set.stops_with) {
+      game += `; a run would stop with "${set.stops_with}"`;
+    }
+    if (answer.tooLarge) {
+      game += '; more than a browser can hold';
+    }
+    return { game, listed };
+  }
+
+  // The number `entry` is converted with, or null when it needs one; `typed`
+  // is the number the person gave in the field, or ''.
+  function numberFor(entry, typed) {
+    const { set } = entry.description;
+    const { listed } = identified(entry);
+    if (listed !== null) {
+      return 'auto';
+    }
+    if (typed !== '') {
+      return typed;
+    }
+    return set.stops_at || set.stops_with ? 'auto' : null;
+  }
+
+  function cell(text, kind) {
+    const node = document.createElement('td');
+    node.textContent = text;
+    if (kind) {
+      node.className = kind;
+    }
+    return node;
+  }
+
+  function numberText(entry, typed) {
+    if (!entry.description) {
+      return '';
+    }
+    const number = numberFor(entry, typed);
+    const { listed } = identified(entry);
+    if (number === null) {
+      return 'needs a number';
+    }
+    return listed !== null ? `${listed}, from the lists` : number === 'auto' ? '' : number;
+  }
+
+  // Lists `sets` (the page's: { label, description }), with the number each
+  // would take; hidden for fewer than two.
+  function show(sets, typed) {
+    clear();
+    rows = sets.map((entry) => {
+      const row = document.createElement('tr');
+      const cells = {
+        set: cell(entry.label),
+        game: cell(identified(entry).game),
+        number: cell(numberText(entry, typed)),
+        result: cell(''),
+      };
+      row.append(cells.set, cells.game, cells.number, cells.result);
+      return { entry, cells, row };
+    });
+    body.replaceChildren(...rows.map((row) => row.row));
+    section.hidden = sets.length < 2;
+  }
+
+  // The number column again, after the field changed.
+  function renumber(typed) {
+    for (const row of rows) {
+      row.cells.number.textContent = numberText(row.entry, typed);
+    }
+  }
+
+  // Forgets every result, and the images the table offered for preview.
+  function clear() {
+    for (const row of rows) {
+      row.image = null;
+      row.cells.result.replaceChildren();
+      row.cells.result.className = '';
+    }
+  }
+
+  function result(row, kind, text, image = null) {
+    row.cells.result.className = kind;
+    row.cells.result.textContent = text;
+    row.image = image;
+    if (image) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = 'small';
+      button.textContent = 'Preview';
+      button.setAttribute('aria-label', `Preview ${image.name}`);
+      button.addEventListener('click', () => {
+        pagePreview.start(image.blob, image.name, image.disk, image.unloadable);
+        element('preview-heading').scrollIntoView({ block: 'nearest' });
+      });
+      row.cells.result.append(' ', button);
+    }
+  }
+
+  // The names of the images in the archive: each image's own name, saved as
+  // the page saves a download, except where two would share one (letter
+  // case aside, as many file systems see it): those keep their folder's
+  // path, and a number if that is not enough.
+  function archiveNames(planned) {
+    const key = (name) => name.toLowerCase();
+    const own = planned.map((row) => pageResult.savedName(row.entry.description.outputName));
+    const counts = new Map();
+    for (const name of own) {
+      counts.set(key(name), (counts.get(key(name)) || 0) + 1);
+    }
+    const taken = new Set(['report.txt']);
+    return planned.map((row, i) => {
+      let name = own[i];
+      if (counts.get(key(name)) > 1 && row.entry.folder) {
+        name = `${row.entry.folder.split('/').map(pageResult.savedName).join('/')}/${name}`;
+      }
+      const ending = name.match(/\.[^./]*$/)?.[0] ?? '';
+      for (let n = 2; taken.has(key(name)); ++n) {
+        name = `${name.slice(0, name.length - ending.length).replace(/ \(\d+\)$/, '')} (${n})${ending}`;
+      }
+      taken.add(key(name));
+      return name;
+    });
+  }
+
+  // The archive's own name: the folder every set came from, else "images".
+  function archiveName() {
+    const tops = new Set(rows.map((row) => row.entry.folder.split('/')[0]));
+    const [top] = tops;
+    return `${tops.size === 1 && top ? pageResult.savedName(top) : 'images'}.zip`;
+  }
+
+  const unloadable = (advice) => advice.includes('will not load as it stands');
+
+  // Converts every listed set that can be, one after the other, through
+  // `convert(entry, mapNo, onProgress)` (the worker's conversion, which
+  // answers as the worker does); `current()` says whether the batch is
+  // still wanted; `onProgress(done, total)` is told of the bytes read;
+  // `limit` is the most bytes a browser holds in one Blob, which the ZIP
+  // must not pass.
+  // Resolves to { archive (a Blob), name, report, counts }, or throws
+  // what a request threw (a cancelled one included).
+  async function run({ typed, convert, current, onProgress, limit }) {
+    clear();
+    const planned = [];
+    const counts = { converted: 0, skipped: 0, failed: 0 };
+    for (const row of rows) {
+      const number = numberFor(row.entry, typed);
+      if (number === null) {
+        result(row, 'note', 'Skipped: needs a number. Type it in the mapper field, then Convert all again.');
+        ++counts.skipped;
+      } else if (row.entry.description.tooLarge) {
+        result(row, 'fail', 'Not converted: the image would be more than a browser can hold; convert ' +
+                            'this set with the command-line converter.');
+        ++counts.failed;
+      } else {
+        planned.push({ ...row, row, number });
+        row.cells.result.textContent = 'waiting';
+      }
+    }
+    const names = archiveNames(planned);
+    const total = planned.reduce((sum, row) => sum + row.entry.description.size, 0);
+    const archive = zipArchive.create(limit);
+    const reports = [];
+    let reportBytes = 0;
+    let done = 0;
+    for (const [i, plan] of planned.entries()) {
+      const { row } = plan;
+      row.cells.result.textContent = 'converting';
+      const answer = await convert(row.entry, plan.number, (progress) => onProgress(done + progress.done, total));
+      if (!current()) {
+        throw new converterWorker.Cancelled();
+      }
+      done += row.entry.description.size;
+      onProgress(done, total);
+      if (answer.type === 'refused') {
+        result(row, 'fail', 'Not converted: the image would be more than a browser can hold.');
+        ++counts.failed;
+        continue;
+      }
+      reports.push(answer.report);
+      reportBytes += answer.report.length;
+      const advice = decoder.decode(answer.advice);
+      if (answer.status !== 0 || !answer.blob) {
+        result(row, 'fail', `Not converted: ${pageResult.endingMessage(decoder.decode(answer.report))}`);
+        ++counts.failed;
+      } else if (!archive.fits(names[i], answer.blob.size, reportBytes + 4096)) {
+        result(row, 'fail', 'Converted, but left out: the ZIP would be more than a browser can ' +
+                            'hold. Convert the rest in another batch.');
+        ++counts.failed;
+      } else {
+        archive.add(names[i], answer.blob, answer.crc);
+        ++counts.converted;
+        result(row, 'ok', `Converted: ${names[i]}` +
+                          (unloadable(advice) ? ' (the converter advises it will not load as it stands)' : ''),
+               { blob: answer.blob, name: names[i], disk: row.entry.description.set.disk, unloadable: unloadable(advice) });
+      }
+    }
+    const report = new Uint8Array(reportBytes);
+    let at = 0;
+    for (const bytes of reports) {
+      report.set(bytes, at);
+      at += bytes.length;
+    }
+    archive.add('report.txt', new Blob([report], { type: 'text/plain' }), zipArchive.crc32(report));
+    return { archive: archive.finish(), name: archiveName(), report: decoder.decode(report), counts };
+  }
+
+  return { show, renumber, clear, run };
+})();

@@ -1,0 +1,200 @@
+// Convert all: a whole folder of sets in one step, into one ZIP whose
+// images are the command-line converter's, byte for byte, with report.txt,
+// every run's report in order, and a table that says what happened to
+// every set. The ZIP is read back by Python's zipfile, which checks every
+// entry's CRC-32: a reader that is not ours.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import {
+  browserForTests, data, dataWithCrc, download, dropFolder, engine, examplesFolder, fill, openPage, pageMessages,
+  pickFiles, runNative, text, waitForCount,
+} from './browser.mjs';
+
+const kib = 1024;
+const browser = browserForTests();
+
+// A folder `games` of files (an object from paths inside it to contents).
+function collection(files) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'trellim-batch-'));
+  const top = path.join(root, 'games');
+  for (const [name, contents] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(top, name)), { recursive: true });
+    fs.writeFileSync(path.join(top, name), contents);
+  }
+  return { root, top };
+}
+
+// The entries of a ZIP, by name, as Python's zipfile reads them after
+// testing every entry's CRC-32.
+function unzip(bytes) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'trellim-zip-'));
+  const file = path.join(folder, 'out.zip');
+  fs.writeFileSync(file, bytes);
+  const script = 'import base64, json, sys, zipfile\n' +
+    'z = zipfile.ZipFile(sys.argv[1])\n' +
+    'bad = z.testzip()\n' +
+    'assert bad is None, bad\n' +
+    'print(json.dumps({i.filename: base64.b64encode(z.read(i)).decode() for i in z.infolist()}))\n';
+  const result = spawnSync('python3', ['-c', script, file], { maxBuffer: 1 << 30 });
+  fs.rmSync(folder, { recursive: true });
+  assert.equal(result.status, 0, result.stderr.toString());
+  return new Map(Object.entries(JSON.parse(result.stdout.toString())).map(([name, base64]) => [name, Buffer.from(base64, 'base64')]));
+}
+
+async function rows(page) {
+  return page.$$eval('#batch-sets tr', (list) => list.map((row) => [...row.cells].map((cell) => cell.textContent)));
+}
+
+async function convertAll(page) {
+  const before = Number(await page.evaluate(() => document.body.dataset.converted ?? '0'));
+  await page.click('#convert-all');
+  await waitForCount(page, 'converted', before);
+}
+
+// The native converter on each set the page converted, in the table's
+// order: the image it makes, and its report, which report.txt must hold in
+// the same order.
+function nativeRuns(top, table, numbers) {
+  const runs = [];
+  for (const [label] of table) {
+    const number = numbers[label];
+    if (number === undefined) {
+      continue;
+    }
+    const folder = path.join(path.dirname(top), path.dirname(label));
+    const pasofile = path.basename(label);
+    runs.push({ label, ...runNative(folder, pasofile, number, `${pasofile.replace(/\.[^.]*$/, '')}.NES`) });
+  }
+  return runs;
+}
+
+// Known (with its number), unknown, a disk set, a set missing its parameter
+// file, and two sets named game in two folders.
+const files = {
+  'known/game.prm': 'H\r\n',
+  'known/game.prg': dataWithCrc(256 * kib, 1, 0xc78d17d3),
+  'known/game.chr': dataWithCrc(128 * kib, 2, 0xc2928c49),
+  'own/game.prm': 'V',
+  'own/game.prg': data(32 * kib, 3),
+  'own/game.chr': data(8 * kib, 4),
+  ...Object.fromEntries(['hello.prm', 'hello.prg', 'hello.chr']
+    .map((name) => [name, fs.readFileSync(path.join(examplesFolder, name))])),
+  'disk/side.prm': 'HD',
+  'disk/side.dka': data(65500, 7),
+  'lost/lost.prg': data(16 * kib, 8),
+};
+
+test(`${engine}: a dropped folder of sets becomes one ZIP of the command line's images, with the skipped and failed sets listed`, async () => {
+  const { root, top } = collection(files);
+  const { context, page, console: messages } = await openPage(browser);
+  await dropFolder(page, top);
+  assert.equal(await page.$eval('#convert-all', (button) => button.hidden), false);
+  const listed = await rows(page);
+  assert.deepEqual(listed.map((row) => row[0]), [
+    'games/disk/side.prm', 'games/hello.prm', 'games/known/game.prm', 'games/lost/lost', 'games/own/game.prm',
+  ]);
+  const byLabel = (table) => Object.fromEntries(table.map((row) => [row[0], row]));
+  let table = byLabel(listed);
+  assert.match(table['games/known/game.prm'][2], /^\d+, from the lists$/);
+  assert.equal(table['games/own/game.prm'][1], 'not in the lists');
+  assert.equal(table['games/own/game.prm'][2], 'needs a number');
+  assert.equal(table['games/disk/side.prm'][1], 'a disk set');
+  assert.match(table['games/lost/lost'][1], /lost\.prm missing$/);
+
+  // First without a number: only the known set converts; the one missing a
+  // file fails with the converter's own message; the rest wait for a number.
+  await convertAll(page);
+  table = byLabel(await rows(page));
+  assert.match(table['games/known/game.prm'][3], /^Converted: game\.NES Preview$/);
+  assert.match(table['games/own/game.prm'][3], /^Skipped: needs a number/);
+  assert.match(table['games/disk/side.prm'][3], /^Skipped: needs a number/);
+  assert.equal(table['games/lost/lost'][3], 'Not converted: file:lost.prm not found');
+  let zip = await download(page);
+  assert.equal(zip.name, 'games.zip');
+  let entries = unzip(zip.image);
+  let runs = nativeRuns(top, listed, { 'games/known/game.prm': 'auto', 'games/lost/lost': 'auto' });
+  assert.deepEqual([...entries.keys()], ['game.NES', 'report.txt']);
+  assert.ok(entries.get('game.NES').equals(runs[0].image));
+  assert.equal(entries.get('report.txt').toString(), runs.map((run) => run.report).join(''));
+  assert.equal(await text(page, '#report'), runs.map((run) => run.report).join(''));
+  assert.match(await text(page, '#result'), /^Converted 1 set into games\.zip \(\d+ bytes\)/);
+
+  // A second batch with a number typed: every set that can be converted is,
+  // and the two images named game.NES keep their folders' paths.
+  await fill(page, '#map-no', '0');
+  table = byLabel(await rows(page));
+  assert.equal(table['games/own/game.prm'][2], '0');
+  await convertAll(page);
+  zip = await download(page);
+  entries = unzip(zip.image);
+  runs = nativeRuns(top, listed, {
+    'games/hello.prm': '0', 'games/disk/side.prm': '0', 'games/known/game.prm': 'auto',
+    'games/lost/lost': 'auto', 'games/own/game.prm': '0',
+  });
+  const expected = new Map(runs.filter((run) => run.image).map((run) => [run.label, run.image]));
+  assert.deepEqual([...entries.keys()].sort(), [
+    'games/known/game.NES', 'games/own/game.NES', 'hello.NES', 'report.txt', 'side.NES',
+  ]);
+  assert.ok(entries.get('games/known/game.NES').equals(expected.get('games/known/game.prm')));
+  assert.ok(entries.get('games/own/game.NES').equals(expected.get('games/own/game.prm')));
+  assert.ok(entries.get('hello.NES').equals(expected.get('games/hello.prm')));
+  assert.ok(entries.get('side.NES').equals(expected.get('games/disk/side.prm')));
+  assert.equal(entries.get('report.txt').toString(), runs.map((run) => run.report).join(''));
+
+  // Each image can be previewed from the table.
+  await page.click('button[aria-label="Preview hello.NES"]');
+  await page.waitForFunction(() => document.getElementById('preview-note').textContent.startsWith('hello.NES, running'));
+  assert.deepEqual(pageMessages(messages), []);
+  await context.close();
+  fs.rmSync(root, { recursive: true });
+});
+
+test(`${engine}: Cancel part way through Convert all leaves no download, and the next batch is whole`, async () => {
+  const many = {};
+  for (let i = 0; i < 16; ++i) {
+    many[`set${String(i).padStart(2, '0')}/s.prm`] = '';
+    many[`set${String(i).padStart(2, '0')}/s.prg`] = data(2048 * kib, 10 + i);
+  }
+  const { root, top } = collection(many);
+  const { context, page, console: messages } = await openPage(browser);
+  await dropFolder(page, top);
+  await fill(page, '#map-no', '2');
+  await page.click('#convert-all');
+  await page.waitForFunction(() => [...document.querySelectorAll('#batch-sets tr')]
+    .some((row) => row.cells[3].textContent.startsWith('Converted')));
+  await page.click('#cancel');
+  assert.equal(await text(page, '#result'), 'Cancelled: nothing was converted.');
+  assert.equal(await download(page), null);
+  assert.ok((await rows(page)).every((row) => row[3] === ''), 'no result is left in the table');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'convert-all');
+
+  await convertAll(page);
+  const entries = unzip((await download(page)).image);
+  assert.equal(entries.size, 17);
+  const native = runNative(path.join(top, 'set07'), 's.prm', '2', 's.NES');
+  assert.ok(entries.get('games/set07/s.NES').equals(native.image));
+  assert.deepEqual(pageMessages(messages), []);
+  await context.close();
+  fs.rmSync(root, { recursive: true });
+});
+
+// Firefox's driver cannot pick a folder in a file input (its input.setFiles
+// refuses a directory); the folder drop above is tried in both browsers.
+test(`${engine}: the folder picker takes a folder's sets with their paths`, { skip: engine === 'firefox' && 'Firefox\'s driver picks no folder' }, async () => {
+  const { root, top } = collection({ 'a/x.prm': '', 'a/x.prg': data(16 * kib, 1), 'b/x.prm': 'V', 'b/x.prg': data(16 * kib, 2) });
+  const { context, page } = await openPage(browser);
+  await pickFiles(page, [path.join(top, 'a', 'x.prm')]);
+  assert.equal(await page.$eval('#batch', (section) => section.hidden), true, 'one set lists no sets');
+  const before = Number(await page.evaluate(() => document.body.dataset.picks ?? '0'));
+  const input = await page.$('#folder');
+  await input.uploadFile(top);
+  await waitForCount(page, 'picks', before);
+  assert.deepEqual((await rows(page)).map((row) => row[0]), ['games/a/x.prm', 'games/b/x.prm']);
+  await context.close();
+  fs.rmSync(root, { recursive: true });
+});
