@@ -1,7 +1,8 @@
 // Measures the page in headless Chromium: its size, the time from opening it
 // until the converter is ready, conversions of a typical set, a 4 MiB and a
 // 1 GiB disk set, each beside the native converter's time for the same set,
-// and the frames a second of the preview. Prints Markdown table rows. Run by
+// Convert all over 100 sets beside 100 native runs, and the frames a second
+// of the preview. Prints Markdown table rows. Run by
 // bench/run with the same settings as the page's tests (TRELLIM_PAGE,
 // TRELLIM_NATIVE, TRELLIM_OUT, TRELLIM_EXAMPLES).
 import { spawnSync } from 'node:child_process';
@@ -36,10 +37,10 @@ for (let i = 0; i < rounds; ++i) {
 }
 console.log(`| ready after opening it from disk, median of ${rounds}, ms | | ${ms(median(ready))} | | |`);
 
-// One conversion in the page: from the click on Convert until the result is
-// shown, the image ready for download.
-async function convertOnce(tab) {
-  return tab.evaluate(() => new Promise((resolve) => {
+// One conversion in the page: from the click on Convert (or `button`) until
+// the result is shown, the image (or the ZIP) ready for download.
+async function convertOnce(tab, button = 'convert') {
+  return tab.evaluate((id) => new Promise((resolve) => {
     const before = Number(document.body.dataset.converted ?? 0);
     const start = performance.now();
     const observer = new MutationObserver(() => {
@@ -49,12 +50,12 @@ async function convertOnce(tab) {
       }
     });
     observer.observe(document.body, { attributes: true });
-    document.getElementById('convert').click();
+    document.getElementById(id).click();
   }).finally(() => {
     // The tests' record of the page's Blobs would keep every image alive;
     // the page itself lets each go when the next run starts.
     window.__blobs.clear();
-  }));
+  }), button);
 }
 
 const kib = 1024;
@@ -94,6 +95,51 @@ for (const [what, pasofile, mapNo, runs, files, sparse] of sets) {
   const nativeMedian = median(native);
   const pageMedian = median(inPage);
   console.log(`| convert, median of ${runs}, ms | ${what} | page ${ms(pageMedian)} | native ${ms(nativeMedian)} (process start and flush to disk included) | ${(pageMedian / nativeMedian).toFixed(2)} |`);
+}
+
+// A collection: 100 typical sets converted by Convert all into one ZIP,
+// from the click until the ZIP is offered, against 100 runs of the native
+// converter one after the other, as the loop in the README runs them.
+{
+  const count = 100;
+  const files = {};
+  for (let i = 0; i < count; ++i) {
+    const name = `set${String(i).padStart(3, '0')}`;
+    files[`${name}.prm`] = 'H\r\n';
+    files[`${name}.prg`] = data(128 * kib, 2 * i);
+    files[`${name}.chr`] = data(128 * kib, 2 * i + 1);
+  }
+  const folder = makeSet(files);
+  const names = Object.keys(files).filter((name) => name.endsWith('.prm'));
+  const runs = Math.max(3, rounds >> 2);
+  const native = [];
+  for (let round = 0; round < runs; ++round) {
+    spawnSync('sync');
+    const start = performance.now();
+    for (const name of names) {
+      spawnSync(nativePath, [name, '4'], { cwd: folder });
+    }
+    native.push(performance.now() - start);
+    for (const name of names) {
+      fs.rmSync(path.join(folder, name.replace('.prm', '.NES')));
+    }
+  }
+  const { context, page: tab } = await openPage(browser);
+  await pickFiles(tab, Object.keys(files).map((name) => path.join(folder, name)));
+  await fill(tab, '#map-no', '4');
+  const inPage = [];
+  for (let round = 0; round < runs; ++round) {
+    const { time, ok } = await convertOnce(tab, 'convert-all');
+    if (!ok) {
+      throw new Error('the page did not convert the collection');
+    }
+    inPage.push(time);
+  }
+  await context.close();
+  fs.rmSync(folder, { recursive: true });
+  const nativeMedian = median(native);
+  const pageMedian = median(inPage);
+  console.log(`| Convert all of ${count} typical sets into a ZIP, median of ${runs}, ms | ${count} sets | page ${ms(pageMedian)} | native ${ms(nativeMedian)} (${count} runs one after the other) | ${(pageMedian / nativeMedian).toFixed(2)} |`);
 }
 
 // The preview: frames run in five seconds of the example.

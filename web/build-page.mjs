@@ -20,6 +20,7 @@
 // compressed. The licences of everything the page ships are in it too.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
+import { createRequire } from 'node:module';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
@@ -31,6 +32,46 @@ if (!output) {
 const web = path.dirname(fileURLToPath(import.meta.url));
 const top = path.dirname(web);
 const read = (file) => fs.readFileSync(file, 'utf8');
+
+// Acorn, the JavaScript parser that Emscripten itself uses (Debian's
+// node-acorn, which the emscripten package brings).
+const require = createRequire(import.meta.url);
+const acorn = (() => {
+  try {
+    return require('acorn');
+  } catch {
+    return require('/usr/share/nodejs/acorn');
+  }
+})();
+
+// The page's own scripts without the comments that fill whole lines, which
+// are for their readers in the repository, not for the browser (a tenth of
+// the page, gzipped). Acorn finds the comments, so no string or template
+// that looks like one is touched, and the result must parse again.
+function withoutComments(script, name) {
+  const lines = [];
+  acorn.parse(script, {
+    ecmaVersion: 'latest',
+    onComment(block, text, start, end) {
+      const lineStart = script.lastIndexOf('\n', start - 1) + 1;
+      const lineEnd = script.indexOf('\n', end);
+      if (script.slice(lineStart, start).trim() === '' &&
+          script.slice(end, lineEnd === -1 ? script.length : lineEnd).trim() === '') {
+        lines.push([lineStart, lineEnd === -1 ? script.length : lineEnd + 1]);
+      }
+    },
+  });
+  let kept = '';
+  let from = 0;
+  for (const [start, end] of lines) {
+    kept += script.slice(from, start);
+    from = end;
+  }
+  kept += script.slice(from);
+  acorn.parse(kept, { ecmaVersion: 'latest' });
+  return kept;
+}
+const own = (name) => withoutComments(read(path.join(web, name)), name);
 
 const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
@@ -81,17 +122,17 @@ const licenceHtml = licences.map((licence) => `<p>${escapeHtml(licence.what)}</p
 
 const wasm = fs.readFileSync(moduleWasm);
 const wasmGzip = zlib.gzipSync(wasm, { level: 9 });
-const workerSource = `${read(moduleScript)}\n${read(path.join(web, 'worker.js'))}`;
+const workerSource = `${read(moduleScript)}\n${own('worker.js')}`;
 
-const emulatorSource = `${read(path.join(jsnesFolder, 'dist', 'jsnes.min.js'))}\n${read(path.join(web, 'emulator-worker.js'))}`;
+const emulatorSource = `${read(path.join(jsnesFolder, 'dist', 'jsnes.min.js'))}\n${own('emulator-worker.js')}`;
 
 const scripts = [
   workerScript(emulatorSource, 'emulator-source'),
-  inline(read(path.join(web, 'preview.js')), 'preview.js'),
+  inline(own('preview.js'), 'preview.js'),
   inline(`const workerSource = ${jsString(workerSource)};\n` +
          `const wasmGzipBase64 = "${wasmGzip.toString('base64')}";`, 'the module'),
   ...['page-worker.js', 'page-preview.js', 'page-result.js', 'page-files.js', 'zip.js', 'page-batch.js', 'page.js']
-    .map((name) => inline(read(path.join(web, name)), name)),
+    .map((name) => inline(own(name), name)),
 ].join('\n');
 
 const template = read(path.join(web, 'page.html'));

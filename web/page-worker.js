@@ -15,6 +15,7 @@ const converterWorker = (() => {
   let worker = null;
   let ready = null;            // settles when the worker's module is ready
   let requests = 0;            // numbers of requests, which answers carry back
+  let starting = 0;            // the number of the request that starts the worker
   const waiting = new Map();   // request number -> { resolve, reject, onProgress }
   let picks = 0;               // ids of picks, for the worker's folders
   let mounted = 0;             // the pick the worker holds, 0 for none
@@ -56,8 +57,11 @@ const converterWorker = (() => {
     };
     mounted = 0;
     // The module goes to the worker as the page holds it, in base64: the
-    // worker decodes it, off the page's thread.
+    // worker decodes it, off the page's thread. A start that a restart
+    // drops ends as cancelled whether or not anyone waits on it.
+    starting = requests + 1;
     ready = send({ type: 'init', wasm: wasmGzipBase64 });
+    ready.catch(() => {});
     return ready;
   }
 
@@ -78,7 +82,9 @@ const converterWorker = (() => {
     start();
   }
 
-  const busy = () => waiting.size > 0;
+  // Busy with a request of the page's: a worker that is only starting is
+  // not, and need not be started again.
+  const busy = () => [...waiting.keys()].some((request) => request !== starting);
 
   // Waits until the worker in place is ready, also when it was replaced
   // meanwhile.
