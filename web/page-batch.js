@@ -26,7 +26,7 @@ const pageBatch = (() => {
   function identified(entry) {
     const answer = entry.description;
     if (!answer) {
-      return { game: 'not read', listed: null };
+      return { game: 'being read', listed: null };
     }
     const { set } = answer;
     let game;
@@ -151,13 +151,13 @@ const pageBatch = (() => {
   // path, and a number if that is not enough.
   function archiveNames(planned) {
     const key = (name) => name.toLowerCase();
-    const own = planned.map((row) => pageResult.savedName(row.entry.description.outputName));
+    const own = planned.map(({ row }) => pageResult.savedName(row.entry.description.outputName));
     const counts = new Map();
     for (const name of own) {
       counts.set(key(name), (counts.get(key(name)) || 0) + 1);
     }
     const taken = new Set(['report.txt']);
-    return planned.map((row, i) => {
+    return planned.map(({ row }, i) => {
       let name = own[i];
       if (counts.get(key(name)) > 1 && row.entry.folder) {
         name = `${row.entry.folder.split('/').map(pageResult.savedName).join('/')}/${name}`;
@@ -202,12 +202,12 @@ const pageBatch = (() => {
                             'this set with the command-line converter.');
         ++counts.failed;
       } else {
-        planned.push({ ...row, row, number });
+        planned.push({ row, number });
         row.cells.result.textContent = 'waiting';
       }
     }
     const names = archiveNames(planned);
-    const total = planned.reduce((sum, row) => sum + row.entry.description.size, 0);
+    const total = planned.reduce((sum, { row }) => sum + row.entry.description.size, 0);
     const archive = zipArchive.create(limit);
     const reports = [];
     let reportBytes = 0;

@@ -531,7 +531,8 @@
   drop.addEventListener('dragleave', () => drop.classList.remove('over'));
   drop.addEventListener('drop', (event) => {
     drop.classList.remove('over');
-    if (!dropsFiles(event) || event.dataTransfer.files.length === 0) {
+    const transfer = event.dataTransfer;
+    if (!dropsFiles(event) || (transfer.files.length === 0 && (transfer.items || []).length === 0)) {
       return;
     }
     event.preventDefault();

@@ -12,7 +12,7 @@ import { test } from 'node:test';
 
 import {
   browserForTests, data, dataWithCrc, download, dropFolder, engine, examplesFolder, fill, openPage, pageMessages,
-  pickFiles, runNative, text, waitForCount,
+  pickFiles, pressConvert, runNative, text, waitForCount,
 } from './browser.mjs';
 
 const kib = 1024;
@@ -74,14 +74,15 @@ function nativeRuns(top, table, numbers) {
 }
 
 // Known (with its number), unknown, a disk set, a set missing its parameter
-// file, and two sets named game in two folders.
+// file, and two sets named game in two folders, one with a name beyond
+// ASCII, which the ZIP must keep as UTF-8.
 const files = {
   'known/game.prm': 'H\r\n',
   'known/game.prg': dataWithCrc(256 * kib, 1, 0xc78d17d3),
   'known/game.chr': dataWithCrc(128 * kib, 2, 0xc2928c49),
-  'own/game.prm': 'V',
-  'own/game.prg': data(32 * kib, 3),
-  'own/game.chr': data(8 * kib, 4),
+  'própria/game.prm': 'V',
+  'própria/game.prg': data(32 * kib, 3),
+  'própria/game.chr': data(8 * kib, 4),
   ...Object.fromEntries(['hello.prm', 'hello.prg', 'hello.chr']
     .map((name) => [name, fs.readFileSync(path.join(examplesFolder, name))])),
   'disk/side.prm': 'HD',
@@ -96,13 +97,13 @@ test(`${engine}: a dropped folder of sets becomes one ZIP of the command line's 
   assert.equal(await page.$eval('#convert-all', (button) => button.hidden), false);
   const listed = await rows(page);
   assert.deepEqual(listed.map((row) => row[0]), [
-    'games/disk/side.prm', 'games/hello.prm', 'games/known/game.prm', 'games/lost/lost', 'games/own/game.prm',
+    'games/disk/side.prm', 'games/hello.prm', 'games/known/game.prm', 'games/lost/lost', 'games/própria/game.prm',
   ]);
   const byLabel = (table) => Object.fromEntries(table.map((row) => [row[0], row]));
   let table = byLabel(listed);
   assert.match(table['games/known/game.prm'][2], /^\d+, from the lists$/);
-  assert.equal(table['games/own/game.prm'][1], 'not in the lists');
-  assert.equal(table['games/own/game.prm'][2], 'needs a number');
+  assert.equal(table['games/própria/game.prm'][1], 'not in the lists');
+  assert.equal(table['games/própria/game.prm'][2], 'needs a number');
   assert.equal(table['games/disk/side.prm'][1], 'a disk set');
   assert.match(table['games/lost/lost'][1], /lost\.prm missing$/);
 
@@ -111,7 +112,7 @@ test(`${engine}: a dropped folder of sets becomes one ZIP of the command line's 
   await convertAll(page);
   table = byLabel(await rows(page));
   assert.match(table['games/known/game.prm'][3], /^Converted: game\.NES Preview$/);
-  assert.match(table['games/own/game.prm'][3], /^Skipped: needs a number/);
+  assert.match(table['games/própria/game.prm'][3], /^Skipped: needs a number/);
   assert.match(table['games/disk/side.prm'][3], /^Skipped: needs a number/);
   assert.equal(table['games/lost/lost'][3], 'Not converted: file:lost.prm not found');
   let zip = await download(page);
@@ -128,20 +129,20 @@ test(`${engine}: a dropped folder of sets becomes one ZIP of the command line's 
   // and the two images named game.NES keep their folders' paths.
   await fill(page, '#map-no', '0');
   table = byLabel(await rows(page));
-  assert.equal(table['games/own/game.prm'][2], '0');
+  assert.equal(table['games/própria/game.prm'][2], '0');
   await convertAll(page);
   zip = await download(page);
   entries = unzip(zip.image);
   runs = nativeRuns(top, listed, {
     'games/hello.prm': '0', 'games/disk/side.prm': '0', 'games/known/game.prm': 'auto',
-    'games/lost/lost': 'auto', 'games/own/game.prm': '0',
+    'games/lost/lost': 'auto', 'games/própria/game.prm': '0',
   });
   const expected = new Map(runs.filter((run) => run.image).map((run) => [run.label, run.image]));
   assert.deepEqual([...entries.keys()].sort(), [
-    'games/known/game.NES', 'games/own/game.NES', 'hello.NES', 'report.txt', 'side.NES',
+    'games/known/game.NES', 'games/própria/game.NES', 'hello.NES', 'report.txt', 'side.NES',
   ]);
   assert.ok(entries.get('games/known/game.NES').equals(expected.get('games/known/game.prm')));
-  assert.ok(entries.get('games/own/game.NES').equals(expected.get('games/own/game.prm')));
+  assert.ok(entries.get('games/própria/game.NES').equals(expected.get('games/própria/game.prm')));
   assert.ok(entries.get('hello.NES').equals(expected.get('games/hello.prm')));
   assert.ok(entries.get('side.NES').equals(expected.get('games/disk/side.prm')));
   assert.equal(entries.get('report.txt').toString(), runs.map((run) => run.report).join(''));
@@ -149,6 +150,18 @@ test(`${engine}: a dropped folder of sets becomes one ZIP of the command line's 
   // Each image can be previewed from the table.
   await page.click('button[aria-label="Preview hello.NES"]');
   await page.waitForFunction(() => document.getElementById('preview-note').textContent.startsWith('hello.NES, running'));
+
+  // One set of a folder converts alone too, as it did in the batch, and
+  // the batch's results go, as any result does when a new run starts.
+  const described = Number(await page.evaluate(() => document.body.dataset.described ?? '0'));
+  await page.select('#set', 'games/própria/game.prm');
+  await waitForCount(page, 'described', described);
+  await pressConvert(page);
+  const alone = await download(page);
+  assert.equal(alone.name, 'game.NES');
+  assert.ok(alone.image.equals(expected.get('games/própria/game.prm')));
+
+  assert.ok((await rows(page)).every((row) => row[3] === ''));
   assert.deepEqual(pageMessages(messages), []);
   await context.close();
   fs.rmSync(root, { recursive: true });
