@@ -4,7 +4,6 @@
 // every set. The ZIP is read back by Python's zipfile, which checks every
 // entry's CRC-32: a reader that is not ours.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -14,6 +13,7 @@ import {
   browserForTests, data, dataWithCrc, download, dropFolder, engine, examplesFolder, fill, openPage, pageMessages,
   pickFiles, pressConvert, runNative, text, waitForCount,
 } from './browser.mjs';
+import { readZip } from './zipfile.mjs';
 
 const kib = 1024;
 const browser = browserForTests();
@@ -29,22 +29,8 @@ function collection(files) {
   return { root, top };
 }
 
-// The entries of a ZIP, by name, as Python's zipfile reads them after
-// testing every entry's CRC-32.
-function unzip(bytes) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'trellim-zip-'));
-  const file = path.join(folder, 'out.zip');
-  fs.writeFileSync(file, bytes);
-  const script = 'import base64, json, sys, zipfile\n' +
-    'z = zipfile.ZipFile(sys.argv[1])\n' +
-    'bad = z.testzip()\n' +
-    'assert bad is None, bad\n' +
-    'print(json.dumps({i.filename: base64.b64encode(z.read(i)).decode() for i in z.infolist()}))\n';
-  const result = spawnSync('python3', ['-c', script, file], { maxBuffer: 1 << 30 });
-  fs.rmSync(folder, { recursive: true });
-  assert.equal(result.status, 0, result.stderr.toString());
-  return new Map(Object.entries(JSON.parse(result.stdout.toString())).map(([name, base64]) => [name, Buffer.from(base64, 'base64')]));
-}
+// The entries of a ZIP, by name.
+const unzip = (bytes) => new Map(readZip(bytes).map((entry) => [entry.name, entry.bytes]));
 
 async function rows(page) {
   return page.$$eval('#batch-sets tr', (list) => list.map((row) => [...row.cells].map((cell) => cell.textContent)));

@@ -4,31 +4,16 @@
 // byte more is refused, so the page never makes a ZIP larger than a browser
 // holds.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 
+import { readZip } from './zipfile.mjs';
+
 const source = fs.readFileSync(path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'zip.js'), 'utf8');
 const zipArchive = vm.runInNewContext(`${source}\nzipArchive`, { Blob, TextEncoder, DataView, Uint8Array, ArrayBuffer });
-
-// Name -> bytes of each entry, as Python's zipfile reads them.
-function readBack(bytes) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'trellim-zip-'));
-  const file = path.join(folder, 'out.zip');
-  fs.writeFileSync(file, bytes);
-  const script = 'import base64, json, sys, zipfile\n' +
-    'z = zipfile.ZipFile(sys.argv[1])\n' +
-    'assert z.testzip() is None\n' +
-    'print(json.dumps([[i.filename, base64.b64encode(z.read(i)).decode(), i.date_time[0]] for i in z.infolist()]))\n';
-  const result = spawnSync('python3', ['-c', script, file]);
-  fs.rmSync(folder, { recursive: true });
-  assert.equal(result.status, 0, result.stderr.toString());
-  return JSON.parse(result.stdout.toString()).map(([name, base64, year]) => ({ name, bytes: Buffer.from(base64, 'base64'), year }));
-}
 
 const blob = (text) => new Blob([text]);
 const crc = (text) => zipArchive.crc32(new TextEncoder().encode(text));
@@ -40,7 +25,7 @@ test('the ZIP holds its entries as given, names in UTF-8, and passes Python\'s t
     archive.add(name, blob(text), crc(text));
   }
   const zip = Buffer.from(await archive.finish().arrayBuffer());
-  assert.deepEqual(readBack(zip).map(({ name, bytes, year }) => [name, bytes.toString(), year]),
+  assert.deepEqual(readZip(zip).map(({ name, bytes, year }) => [name, bytes.toString(), year]),
                    entries.map(([name, text]) => [name, Buffer.from(text).toString(), 2026]));
 });
 
@@ -60,7 +45,7 @@ test('an archive reaches its limit exactly, and not a byte more', async () => {
   archive.add('a', blob('y'.repeat(fitting)), crc('y'.repeat(fitting)));
   const made = archive.finish();
   assert.equal(made.size, limit);
-  assert.equal(readBack(Buffer.from(await made.arrayBuffer()))[0].bytes.length, fitting);
+  assert.equal(readZip(Buffer.from(await made.arrayBuffer()))[0].bytes.length, fitting);
   // Nothing more fits, not even an empty entry.
   assert.equal(archive.fits('b', 0), false);
   // Bytes kept for what is still to come count too.
