@@ -45,10 +45,10 @@ const acorn = (() => {
 })();
 
 // The page's own scripts without the comments that fill whole lines, which
-// are for their readers in the repository, not for the browser (a tenth of
-// the page, gzipped). Acorn finds the comments, so no string or template
+// are for their readers in the repository, not for the browser (about
+// 9 KB of the page, gzipped). Acorn finds the comments, so no string or template
 // that looks like one is touched, and the result must parse again.
-function withoutComments(script, name) {
+function withoutComments(script) {
   const lines = [];
   acorn.parse(script, {
     ecmaVersion: 'latest',
@@ -71,7 +71,7 @@ function withoutComments(script, name) {
   acorn.parse(kept, { ecmaVersion: 'latest' });
   return kept;
 }
-const own = (name) => withoutComments(read(path.join(web, name)), name);
+const own = (name) => withoutComments(read(path.join(web, name)));
 
 const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
