@@ -1,11 +1,12 @@
 # Runs the list generator on inputs that it must refuse: every file in
 # TESTDATA/refused, whose first line says the refusal ("<!-- refused: TEXT
-# -->"), a cartridge list (.xml, given with TESTDATA/dumps.hsi) or a list of
-# dumps (.hsi, given with TESTDATA/boards.xml); and a list with more pairs of
-# sizes than the table can index, made here. Each must end with status 1 and
-# exactly one line on standard error, "make_known_cartridges.py: INPUT:
-# TEXT", and leave the earlier outputs as they were, with nothing beside
-# them.
+# -->"), a cartridge list (.xml), a list of dumps (.hsi) or a list of disks
+# (disks_*.xml), each given with the other two lists of TESTDATA; and a list
+# with more pairs of sizes than the table can index, made here. Each must
+# end with status 1 and exactly one line on standard error,
+# "make_known_cartridges.py: INPUT: TEXT", and leave the earlier outputs as
+# they were, with nothing beside them. Last, an output folder that is not
+# there: the message names that output, and the others stay as they were.
 #   cmake -DPYTHON=... -DSOURCE=... -DTESTDATA=... -DSCRATCH=... -P generator_refuses.cmake
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/out)
@@ -26,14 +27,20 @@ file(WRITE ${pairs_input}
 
 file(GLOB inputs ${TESTDATA}/refused/*.xml ${TESTDATA}/refused/*.hsi)
 list(APPEND inputs ${pairs_input})
-set(outputs ${SCRATCH}/out/known_cartridges_list.cpp ${SCRATCH}/out/known_dumps_list.cpp)
+set(outputs ${SCRATCH}/out/known_cartridges_list.cpp ${SCRATCH}/out/known_dumps_list.cpp
+            ${SCRATCH}/out/known_disks_list.cpp)
+# As a folder's listing comes, sorted.
+set(sorted_outputs ${outputs})
+list(SORT sorted_outputs)
 foreach(input IN LISTS inputs)
   file(STRINGS ${input} first_line LIMIT_COUNT 1)
   string(REGEX REPLACE "^<!-- refused: (.*) -->$" "\\1" expected "${first_line}")
   if(input MATCHES "[.]hsi$")
-    set(lists ${TESTDATA}/boards.xml ${input})
+    set(lists ${TESTDATA}/boards.xml ${input} ${TESTDATA}/disks.xml)
+  elseif(input MATCHES "/disks_[^/]*$")
+    set(lists ${TESTDATA}/boards.xml ${TESTDATA}/dumps.hsi ${input})
   else()
-    set(lists ${input} ${TESTDATA}/dumps.hsi)
+    set(lists ${input} ${TESTDATA}/dumps.hsi ${TESTDATA}/disks.xml)
   endif()
   foreach(output IN LISTS outputs)
     file(WRITE ${output} "earlier output\n")
@@ -55,7 +62,33 @@ foreach(input IN LISTS inputs)
     endif()
   endforeach()
   file(GLOB beside ${SCRATCH}/out/* ${SCRATCH}/out/.*)
-  if(NOT beside STREQUAL outputs)
+  if(NOT beside STREQUAL sorted_outputs)
     message(FATAL_ERROR "${input}: the earlier outputs are not alone: ${beside}")
   endif()
 endforeach()
+
+# Every list as it should be, but the last output's folder is not there:
+# the first two outputs are not replaced either.
+foreach(output IN LISTS outputs)
+  file(WRITE ${output} "earlier output\n")
+endforeach()
+set(missing ${SCRATCH}/missing/known_disks_list.cpp)
+execute_process(
+  COMMAND ${PYTHON} ${SOURCE}/tools/make_known_cartridges.py ${TESTDATA}/boards.xml
+          ${TESTDATA}/dumps.hsi ${TESTDATA}/disks.xml ${SCRATCH}/out/known_cartridges_list.cpp
+          ${SCRATCH}/out/known_dumps_list.cpp ${missing}
+  RESULT_VARIABLE status ERROR_VARIABLE error)
+if(NOT status EQUAL 1 OR NOT error STREQUAL
+   "make_known_cartridges.py: ${missing}: No such file or directory\n")
+  message(FATAL_ERROR "a missing output folder: status ${status}, said\n${error}")
+endif()
+foreach(output IN LISTS outputs)
+  file(READ ${output} after)
+  if(NOT after STREQUAL "earlier output\n")
+    message(FATAL_ERROR "a missing output folder: ${output} did not stay as it was")
+  endif()
+endforeach()
+file(GLOB beside ${SCRATCH}/out/* ${SCRATCH}/out/.*)
+if(NOT beside STREQUAL sorted_outputs)
+  message(FATAL_ERROR "a missing output folder: the earlier outputs are not alone: ${beside}")
+endif()

@@ -23,6 +23,7 @@ option(TRELLIM_UNIT_TESTS "Build the unit tests" ON)
 if(TRELLIM_UNIT_TESTS)
   add_executable(trellim_unit_tests
     src/crc32_test.cpp
+    src/disk_side_test.cpp
     src/file_set_test.cpp
     src/known_cartridges_test.cpp
     src/known_dumps_test.cpp
@@ -31,6 +32,8 @@ if(TRELLIM_UNIT_TESTS)
     src/output_file_test.cpp
     src/transfer_test.cpp)
   target_link_libraries(trellim_unit_tests PRIVATE trellim_core trellim_warnings GTest::gtest_main)
+  # The made-up disk sides that the black-box tests use too.
+  target_include_directories(trellim_unit_tests PRIVATE tests)
   gtest_discover_tests(trellim_unit_tests PROPERTIES LABELS unit)
 endif()
 
@@ -40,6 +43,7 @@ add_executable(trellim_blackbox_tests
   tests/expected_texts.cpp
   tests/run_command_line_test.cpp
   tests/run_durability_test.cpp
+  tests/run_fds_test.cpp
   tests/run_identification_test.cpp
   tests/run_inputs_test.cpp
   tests/run_nes2_test.cpp
@@ -93,8 +97,8 @@ if(TRELLIM_TEST_WINDOWS)
 endif()
 gtest_discover_tests(trellim_blackbox_tests PROPERTIES ${blackbox_properties})
 
-# The generator of the lists of known cartridges and dumps, on made-up
-# cartridges and dumps that try each of its rules (the board decisions, the
+# The generator of the lists of known cartridges, dumps and disks, on
+# made-up cartridges, dumps and disks that try each of its rules (the board decisions, the
 # keys, the merging, the ties between the lists); the expected rows were
 # checked one by one against the rules.
 find_package(Python3 COMPONENTS Interpreter)
@@ -102,9 +106,10 @@ if(Python3_FOUND AND TRELLIM_UNIT_TESTS)
   set(testdata ${PROJECT_SOURCE_DIR}/tools/testdata)
   add_test(NAME known_cartridges_generator
     COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE} -DSOURCE=${PROJECT_SOURCE_DIR}
-            -DXML=${testdata}/boards.xml -DHSI=${testdata}/dumps.hsi
+            -DXML=${testdata}/boards.xml -DHSI=${testdata}/dumps.hsi -DFLOP=${testdata}/disks.xml
             -DEXPECTED_CARTRIDGES=${testdata}/boards_expected.cpp
             -DEXPECTED_DUMPS=${testdata}/dumps_expected.cpp
+            -DEXPECTED_DISKS=${testdata}/disks_expected.cpp
             -DSCRATCH=${PROJECT_BINARY_DIR}/generated
             -P ${PROJECT_SOURCE_DIR}/cmake/generated_matches.cmake)
   set_tests_properties(known_cartridges_generator PROPERTIES LABELS unit)

@@ -1,10 +1,17 @@
 // Disk mode: a file set whose parameter line has 'D' at position 1 keeps its
 // data in up to four disk files, A to D, in place of a program-data file.
+// By default they are copied as they are behind an iNES header; with --fds
+// each is read as a disk side and written into a .fds image.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 
+#include "crc32.h"
+#include "disk_side.h"
 #include "file_set.h"
 #include "nes_header.h"
 #include "transfer.h"
@@ -30,5 +37,38 @@ struct disk_files {
 // report line, and closes it. Returns false if any copy failed.
 [[nodiscard]] bool copy_disk_files(const file_set_names& names, disk_files& disks,
                                    std::FILE* output);
+
+// The sides of a disk set as read for a .fds image: one for each disk file
+// found, with the size of its file.
+struct disk_sides {
+  std::array<std::optional<disk_side>, 4> side;
+  std::array<std::int64_t, 4> file_size{};
+  // The sides the image holds: up to the last one found, so that each
+  // stays in its place.
+  [[nodiscard]] std::size_t count() const;
+};
+
+// Reads each disk file found as a side, leaving its stream at its start.
+// Returns false after printing the message that ends the run: a file that
+// cannot be read, or one that is not a disk side.
+[[nodiscard]] bool read_disk_sides(const file_set_names& names, disk_files& disks,
+                                   disk_sides& sides);
+
+// Writes the .fds header and every side in its place, each side found with
+// its report line and what reading it changed, a missing one as an
+// unformatted side; advises on block 1's numbers and wrong CRCs. The CRC-32
+// of the sides is added to `checksum`. Returns false when a write failed.
+[[nodiscard]] bool write_fds_sides(const file_set_names& names, const disk_sides& sides,
+                                   std::FILE* output, crc32& checksum);
+
+// The report's lines that name the disk: the list's entry for the sides'
+// CRC-32, or what block 1 of the first side says and the listed disks its
+// game code names.
+void report_disk(const disk_sides& sides, std::uint32_t crc);
+
+// A disk set converted as it is: advice that emulators take a .fds, with
+// the command, and the disk the list knows, where the files read as sides.
+// The streams are left at their start.
+void advise_on_disk_set(const file_set_names& names, std::string_view pasofile, disk_files& disks);
 
 }  // namespace trellim

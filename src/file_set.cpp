@@ -52,6 +52,7 @@ file_set_names::file_set_names(std::string_view pasofile)
       prg(base_name + ".prg"),
       chr(base_name + ".chr"),
       disk{base_name + ".dka", base_name + ".dkb", base_name + ".dkc", base_name + ".dkd"},
-      nes(base_name + ".NES") {}
+      nes(base_name + ".NES"),
+      fds(base_name + ".fds") {}
 
 }  // namespace trellim

@@ -29,6 +29,7 @@ struct file_set_names {
   std::string chr;                  // character-data file
   std::array<std::string, 4> disk;  // disk files A to D
   std::string nes;                  // output file
+  std::string fds;                  // output file of a disk set with --fds
 };
 
 }  // namespace trellim

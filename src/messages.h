@@ -28,6 +28,10 @@ inline constexpr std::string_view help =
     "sizes, RAM, timing and a submapper, from the lists where they know the\n"
     "game; map-no is then 0 to 4095, or N.S with a submapper S from 0 to 15.\n"
     "\n"
+    "trellim --fds pasofile [map-no] turns a disk set into pasofile.fds, the\n"
+    "image emulators load disk games from: every side checked and written in\n"
+    "its place. Emulators run it with your own copy of the disk BIOS.\n"
+    "\n"
     "More: man trellim (on Windows, trellim-manual.txt beside trellim.exe).\n";
 // For --version: the program and its version.
 inline constexpr std::string_view version = "trellim %s\n";
@@ -41,6 +45,13 @@ inline constexpr std::string_view map_no_out_of_range_nes2 =
     "\n\n";
 inline constexpr std::string_view nes2_disk_set =
     "--nes2 not for a disk set: a NES 2.0 header has no place for disk sides \n\n <BR> \n\n";
+inline constexpr std::string_view fds_with_nes2 =
+    "--fds and --nes2 not together: a .fds image has no iNES header \n\n <BR> \n\n";
+inline constexpr std::string_view fds_cartridge_set =
+    "--fds not for a cartridge set: its parameter line does not make it a disk set \n\n <BR> "
+    "\n\n";
+// A disk file that --fds cannot take as a side: the file, what was found.
+inline constexpr std::string_view not_a_disk_side = "file:%s is not a disk side: %s \n\n <BR> \n\n";
 inline constexpr std::string_view prm_not_found = " file:%s not found \n\n <BR> \n\n";
 inline constexpr std::string_view not_found = "file:%s not found \n\n <BR> \n\n";
 inline constexpr std::string_view cannot_be_read = "file:%s cannot be read \n\n <BR> \n\n";
@@ -85,6 +96,23 @@ inline constexpr std::string_view chr_units =
     "%s holds %s bytes, not a whole number of 8 KiB units: the header counts %s, so the "
     "image will not load as it stands";
 inline constexpr std::string_view size_line = "size : %s \n";
+// --fds: what was changed in a side as read (the file, then what), a side
+// missing before a later one, a character-data file left out; the disk the
+// list knows, or what its block 1 says.
+inline constexpr std::string_view side_changed = "side : %s   %s \n";
+inline constexpr std::string_view side_missing =
+    "side : %s not found: written as an unformatted side of 65500 zero bytes \n";
+inline constexpr std::string_view chr_left_out =
+    "file : %s left out: a .fds image has no place for character data \n";
+inline constexpr std::string_view known_disk = "disk : %s   serial : %s \n";
+inline constexpr std::string_view disk_not_known = "disk : not in the list of known disks \n";
+inline constexpr std::string_view disk_block1 =
+    "block 1 : maker %s   game %s   version %s   disk %s side %s   made %s \n";
+// The listed disks whose serial has block 1's game code, "TITLE (SERIAL)".
+inline constexpr std::string_view disk_probably =
+    "probably : %s, its data changed since (a disk keeps its saves) \n";
+inline constexpr std::string_view bad_disk =
+    "a known bad dump: the image may not run as the disk was sold";
 inline constexpr std::string_view created = "\nFile : %s  Created  \n";
 inline constexpr std::string_view not_created = "\nFile : %s  not created  \n";
 
@@ -108,8 +136,27 @@ inline constexpr std::string_view advice_give_number =
     "trellim: give the mapper number yourself, as in trellim %s 4; the game's known iNES "
     "header has it, and the manual lists the common boards; trellim --help tells more\n";
 inline constexpr std::string_view advice_give_disk_number =
-    "trellim: give the mapper number yourself, as in trellim %s 0 (0 is usual for disk sets); "
-    "trellim --help tells more\n";
+    "trellim: a disk set has no mapper number: trellim --fds %s writes the .fds image that "
+    "emulators load; trellim --help tells more\n";
+// Disk sets: how emulators take them (the set as given, the .fds), what the
+// list of disks knows, a side whose block 1 disagrees with its file's
+// letter (the file, its disk and side, then the letter's), QD CRCs that do
+// not match, a side --fds would refuse, and the disk BIOS.
+inline constexpr std::string_view advice_fds =
+    "trellim: emulators load disk games as .fds images: trellim --fds %s writes %s\n";
+inline constexpr std::string_view advice_known_disk =
+    "trellim: the list of known disks has this set as %s, serial %s%s\n";
+inline constexpr std::string_view advice_side_numbers =
+    "trellim: %s holds disk %s side %s by its block 1, not disk %s side %s as its name says; "
+    "the .fds keeps it where its name puts it\n";
+inline constexpr std::string_view advice_crcs_wrong =
+    "trellim: %s: %s of its block CRCs do not match their blocks; they are left out all the "
+    "same\n";
+inline constexpr std::string_view advice_not_a_side =
+    "trellim: %s is not a disk side that --fds can take: %s\n";
+inline constexpr std::string_view advice_bios =
+    "trellim: emulators run a .fds with your own copy of the console's disk BIOS "
+    "(disksys.rom), which trellim does not ship\n";
 inline constexpr std::string_view advice_did_you_mean =
     "trellim: %s is one of the files of the set %s; did you mean trellim %s %s?\n";
 inline constexpr std::string_view advice_nes2_guesses =

@@ -41,6 +41,8 @@ struct run_state {
   file_set_names names;
   // --nes2: the header is NES 2.0, the number up to 4095, with a submapper.
   bool nes2 = false;
+  // --fds: a disk set into a .fds image; the number changes nothing.
+  bool fds = false;
   std::uint16_t map_no = 0;
   std::optional<std::uint8_t> submapper_given;
   // "auto": the lists give the mapper number.
@@ -162,6 +164,7 @@ bool open_inputs(run_state& state) {
     if (!find_disk_files(state.names, state.disks, state.nes_header)) {
       return false;
     }
+    advise_on_disk_set(state.names, state.pasofile, state.disks);
   } else if (!open_prg(state)) {
     return false;
   }
@@ -361,6 +364,34 @@ bool identify(run_state& state, std::FILE* output) {
   return !(state.map_no_from_list || state.nes2) || rewrite_header(state, output);
 }
 
+// Ends the writing of an output: closes it, and when all of it was
+// `written`, moves it onto its `name` once the report is out. Returns the
+// exit status after the last line.
+int finish_output(output_file& output, bool written, const std::string& name) {
+  // The close writes out what the stream still buffers, and the flush to
+  // stable storage can fail as well.
+  if (!output.close()) {
+    messages::print(messages::write_error);
+    written = false;
+  }
+  if (!written) {
+    messages::print(messages::not_created, name);
+    return status_failed;
+  }
+  // Every line but the last is out before the image takes its place, so a
+  // reader of the report that is gone fails the run while the earlier image
+  // still stands.
+  if (!messages::deliver()) {
+    return status_failed;
+  }
+  if (!output.commit()) {
+    messages::print(messages::cannot_be_created, name);
+    return status_failed;
+  }
+  messages::print(messages::created, name);
+  return status_succeeded;
+}
+
 // Writes the header and every block into a new file and moves it onto the
 // output's name only when all of it was written.
 int write_output(run_state& state) {
@@ -392,28 +423,37 @@ int write_output(run_state& state) {
   if (written && !state.prm_line.disk_mode()) {
     written = identify(state, output.stream());
   }
-  // The close writes out what the stream still buffers, and the flush to
-  // stable storage can fail as well.
-  if (!output.close()) {
-    messages::print(messages::write_error);
-    written = false;
-  }
-  if (!written) {
-    messages::print(messages::not_created, nes);
+  return finish_output(output, written, nes);
+}
+
+// A disk set with --fds: every side read and checked before anything is
+// written, then the .fds image with the report's lines.
+int write_fds(run_state& state) {
+  const std::string& fds = state.names.fds;
+  disk_sides sides;
+  if (!find_disk_files(state.names, state.disks, state.nes_header) ||
+      !read_disk_sides(state.names, state.disks, sides)) {
     return status_failed;
   }
-  // Every line but the last is out before the image takes its place, so a
-  // reader of the report that is gone fails the run while the earlier image
-  // still stands.
-  if (!messages::deliver()) {
+  const bool chr_there = open_input(state.names.chr).status != open_status::not_found;
+  output_file output;
+  if (!output.create_for(fds, input_identities(state))) {
+    messages::print(messages::cannot_be_created, fds);
     return status_failed;
   }
-  if (!output.commit()) {
-    messages::print(messages::cannot_be_created, nes);
-    return status_failed;
+  crc32 checksum;
+  const bool written = write_fds_sides(state.names, sides, output.stream(), checksum);
+  if (chr_there) {
+    messages::print(messages::chr_left_out, state.names.chr);
   }
-  messages::print(messages::created, nes);
-  return status_succeeded;
+  if (written) {
+    report_disk(sides, checksum.value());
+  }
+  const int status = finish_output(output, written, fds);
+  if (status == status_succeeded) {
+    messages::advise(messages::advice_bios, {});
+  }
+  return status;
 }
 
 // The mapper number as given, into the run: "auto", or a number the header
@@ -469,21 +509,30 @@ int run(int argc, const char* const* argv) {
       return status_succeeded;
     }
   }
-  // --nes2 before the two arguments asks for a NES 2.0 header.
-  const bool nes2 = argc == 4 && std::string_view(argv[1]) == "--nes2";
-  if (nes2) {
-    --argc;
-    ++argv;
-  }
-  if (argc != 3) {
+  // Options before the set's name: --nes2 asks for a NES 2.0 header and
+  // takes the name and a number; --fds asks for a .fds image of a disk set
+  // and takes the name, and a number or auto that changes nothing.
+  const auto is = [argc, argv](int at, std::string_view option) {
+    return at < argc && option == argv[at];
+  };
+  const bool fds = is(1, "--fds") || (is(1, "--nes2") && is(2, "--fds"));
+  const bool nes2 = fds ? is(1, "--nes2") || is(2, "--nes2") : argc == 4 && is(1, "--nes2");
+  const int first = 1 + (fds ? 1 : 0) + (nes2 ? 1 : 0);
+  const int given = argc - first;
+  if (fds ? given < 1 || given > 2 : given != 2) {
     messages::print(messages::usage);
     messages::advise(messages::advice_usage, {});
     return status_failed;
   }
-  run_state state(argv[1], argv[2]);
+  run_state state(argv[first], given == 2 ? argv[first + 1] : "");
   state.nes2 = nes2;
+  state.fds = fds;
   messages::print(messages::banner);
-  if (!take_map_no(state, argv[2])) {
+  if (fds && nes2) {
+    messages::print(messages::fds_with_nes2);
+    return status_failed;
+  }
+  if (given == 2 && !take_map_no(state, argv[first + 1])) {
     return status_failed;
   }
   state.nes_header.set_magic();
@@ -494,9 +543,17 @@ int run(int argc, const char* const* argv) {
   if (!read_parameter_file(state)) {
     return status_failed;
   }
+  if (state.fds) {
+    if (!state.prm_line.disk_mode()) {
+      messages::print(messages::fds_cartridge_set);
+      return status_failed;
+    }
+    return write_fds(state);
+  }
   // The lists know cartridges only, and NES 2.0 has no place for disks.
   if (state.nes2 && state.prm_line.disk_mode()) {
     messages::print(messages::nes2_disk_set);
+    messages::advise(messages::advice_fds, {state.pasofile, state.names.fds});
     return status_failed;
   }
   if (state.map_no_from_list && state.prm_line.disk_mode()) {

@@ -494,7 +494,7 @@ std::string text(std::string_view lf_text) {
   return out;
 }
 
-std::string data_with_crc(std::size_t size, unsigned seed, std::uint32_t crc) {
+std::string with_crc(std::string bytes, std::uint32_t crc) {
   // The CRC register runs backwards from the wanted end over four steps; the
   // register it must hold before them, against the one it holds after the
   // rest of the data, gives the four bytes.
@@ -508,7 +508,7 @@ std::string data_with_crc(std::size_t size, unsigned seed, std::uint32_t crc) {
     table[byte] = entry;
     by_top_byte[entry >> 24] = static_cast<int>(byte);
   }
-  std::string bytes = data(size - 4, seed);
+  bytes.resize(bytes.size() - 4);
   crc32 prefix;
   prefix.update(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   std::uint32_t reg = ~crc;
@@ -521,6 +521,10 @@ std::string data_with_crc(std::size_t size, unsigned seed, std::uint32_t crc) {
     bytes += static_cast<char>((patch >> shift) & 0xFFU);
   }
   return bytes;
+}
+
+std::string data_with_crc(std::size_t size, unsigned seed, std::uint32_t crc) {
+  return with_crc(data(size, seed), crc);
 }
 
 std::string data(std::size_t size, unsigned seed) {

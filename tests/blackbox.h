@@ -143,6 +143,9 @@ std::string data(std::size_t size, unsigned seed);
 // `size` bytes (4 or more) of data(size, seed) whose last four are chosen so
 // that the whole has the CRC-32 `crc`.
 std::string data_with_crc(std::size_t size, unsigned seed, std::uint32_t crc);
+// `bytes` (4 or more) with their last four changed so that the whole has the
+// CRC-32 `crc`.
+std::string with_crc(std::string bytes, std::uint32_t crc);
 // A 16-byte header with the given counts and flag bytes.
 std::string header(std::uint8_t byte4, std::uint8_t byte5, std::uint8_t byte6, std::uint8_t byte7);
 

@@ -131,14 +131,81 @@ std::string advice_give_number(std::string_view pasofile) {
               "trellim --help tells more\n");
 }
 std::string advice_give_disk_number(std::string_view pasofile) {
-  return text("trellim: give the mapper number yourself, as in trellim " + std::string(pasofile) +
-              " 0 (0 is usual for disk sets); trellim --help tells more\n");
+  return text("trellim: a disk set has no mapper number: trellim --fds " + std::string(pasofile) +
+              " writes the .fds image that emulators load; trellim --help tells more\n");
 }
 std::string advice_did_you_mean(std::string_view named, std::string_view set,
                                 std::string_view map_no) {
   return text("trellim: " + std::string(named) + " is one of the files of the set " +
               std::string(set) + "; did you mean trellim " + std::string(set) + " " +
               std::string(map_no) + "?\n");
+}
+
+std::string fds_with_nes2() {
+  return text("--fds and --nes2 not together: a .fds image has no iNES header \n\n <BR> \n\n");
+}
+std::string fds_cartridge_set() {
+  return text(
+      "--fds not for a cartridge set: its parameter line does not make it a disk set \n\n <BR> "
+      "\n\n");
+}
+std::string not_a_disk_side(std::string_view name, std::string_view found) {
+  return run_ending(name, "is not a disk side: " + std::string(found));
+}
+std::string side_changed(std::string_view name, std::string_view what) {
+  return text("side : " + std::string(name) + "   " + std::string(what) + " \n");
+}
+std::string side_missing(std::string_view name) {
+  return text("side : " + std::string(name) +
+              " not found: written as an unformatted side of 65500 zero bytes \n");
+}
+std::string chr_left_out(std::string_view name) {
+  return text("file : " + std::string(name) +
+              " left out: a .fds image has no place for character data \n");
+}
+std::string known_disk_line(std::string_view title, std::string_view serial) {
+  return text("disk : " + std::string(title) + "   serial : " + std::string(serial) + " \n");
+}
+std::string disk_not_known() {
+  return text("disk : not in the list of known disks \n");
+}
+std::string disk_block1_line(std::string_view fields) {
+  return text("block 1 : " + std::string(fields) + " \n");
+}
+std::string disk_probably(std::string_view named) {
+  return text("probably : " + std::string(named) +
+              ", its data changed since (a disk keeps its saves) \n");
+}
+std::string bad_disk_standing() {
+  return text("standing : a known bad dump: the image may not run as the disk was sold \n");
+}
+std::string advice_fds(std::string_view pasofile, std::string_view fds) {
+  return text("trellim: emulators load disk games as .fds images: trellim --fds " +
+              std::string(pasofile) + " writes " + std::string(fds) + "\n");
+}
+std::string advice_known_disk(std::string_view title, std::string_view serial, bool bad) {
+  return text("trellim: the list of known disks has this set as " + std::string(title) +
+              ", serial " + std::string(serial) +
+              (bad ? ", a known bad dump: the image may not run as the disk was sold" : "") + "\n");
+}
+std::string advice_side_numbers(std::string_view name, std::string_view found,
+                                std::string_view by_name) {
+  return text("trellim: " + std::string(name) + " holds " + std::string(found) +
+              " by its block 1, not " + std::string(by_name) +
+              " as its name says; the .fds keeps it where its name puts it\n");
+}
+std::string advice_crcs_wrong(std::string_view name, std::string_view count) {
+  return text("trellim: " + std::string(name) + ": " + std::string(count) +
+              " of its block CRCs do not match their blocks; they are left out all the same\n");
+}
+std::string advice_not_a_side(std::string_view name, std::string_view found) {
+  return text("trellim: " + std::string(name) +
+              " is not a disk side that --fds can take: " + std::string(found) + "\n");
+}
+std::string advice_bios() {
+  return text(
+      "trellim: emulators run a .fds with your own copy of the console's disk BIOS "
+      "(disksys.rom), which trellim does not ship\n");
 }
 
 namespace {

@@ -56,4 +56,26 @@ std::string advice_did_you_mean(std::string_view named, std::string_view set,
 std::string advice_nes2_guesses(std::string_view guesses);
 std::string advice_units(std::string_view name, long long size, int unit_kib);
 
+// Disk sets and --fds: the texts that end a run, the report's lines, advice.
+std::string fds_with_nes2();
+std::string fds_cartridge_set();
+std::string not_a_disk_side(std::string_view name, std::string_view found);
+std::string side_changed(std::string_view name, std::string_view what);
+std::string side_missing(std::string_view name);
+std::string chr_left_out(std::string_view name);
+std::string known_disk_line(std::string_view title, std::string_view serial);
+std::string disk_not_known();
+// "block 1 : FIELDS", the fields as the report spaces them.
+std::string disk_block1_line(std::string_view fields);
+std::string disk_probably(std::string_view named);
+std::string bad_disk_standing();
+std::string advice_fds(std::string_view pasofile, std::string_view fds);
+std::string advice_known_disk(std::string_view title, std::string_view serial, bool bad);
+// FOUND and BY_NAME as "disk 1 side A".
+std::string advice_side_numbers(std::string_view name, std::string_view found,
+                                std::string_view by_name);
+std::string advice_crcs_wrong(std::string_view name, std::string_view count);
+std::string advice_not_a_side(std::string_view name, std::string_view found);
+std::string advice_bios();
+
 }  // namespace trellim::testing

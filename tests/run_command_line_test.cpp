@@ -97,6 +97,10 @@ TEST_F(conversion, help_and_version) {
                     "sizes, RAM, timing and a submapper, from the lists where they know the\n"
                     "game; map-no is then 0 to 4095, or N.S with a submapper S from 0 to 15.\n"
                     "\n"
+                    "trellim --fds pasofile [map-no] turns a disk set into pasofile.fds, the\n"
+                    "image emulators load disk games from: every side checked and written in\n"
+                    "its place. Emulators run it with your own copy of the disk BIOS.\n"
+                    "\n"
                     "More: man trellim (on Windows, trellim-manual.txt beside trellim.exe).\n");
   struct row {
     const char* option;

@@ -89,23 +89,36 @@ def write_strings(out, name, strings):
                  f"{name}_starts", starts, 3)
 
 
-def write_whole(output, text):
-    """Writes `text` to a temporary file beside `output` and gives it the
-    output's name only once all of it is written and flushed; on any
-    failure the temporary file goes and `output` stays as it was."""
-    folder = os.path.dirname(os.path.abspath(output))
-    handle, temporary = tempfile.mkstemp(prefix=".make_known_cartridges-", suffix=".tmp",
-                                         dir=folder)
+def write_all(outputs):
+    """Writes each (output, text) of `outputs` to a temporary file beside its
+    output, and gives them the outputs' names only once every one of them is
+    written and flushed; on any failure before that, every temporary file
+    goes and every output stays as it was. An error names the output it was
+    writing, never a temporary file."""
+    mask = os.umask(0)
+    os.umask(mask)
+    written = []
     try:
-        with os.fdopen(handle, "w", encoding="utf-8", newline="\n") as out:
-            out.write(text)
-            out.flush()
-            os.fsync(out.fileno())
-        # The permissions any new file would get; mkstemp's are the owner's only.
-        mask = os.umask(0)
-        os.umask(mask)
-        os.chmod(temporary, 0o666 & ~mask)
-        os.replace(temporary, output)
+        for output, text in outputs:
+            folder = os.path.dirname(os.path.abspath(output))
+            try:
+                handle, temporary = tempfile.mkstemp(prefix=".make_known_cartridges-",
+                                                     suffix=".tmp", dir=folder)
+            except OSError as error:
+                raise OSError(error.errno, error.strerror, output) from None
+            written.append(temporary)
+            try:
+                with os.fdopen(handle, "w", encoding="utf-8", newline="\n") as out:
+                    out.write(text)
+                    out.flush()
+                    os.fsync(out.fileno())
+                # The permissions any new file would get; mkstemp's are the owner's only.
+                os.chmod(temporary, 0o666 & ~mask)
+            except OSError as error:
+                raise OSError(error.errno, error.strerror, output) from None
     except BaseException:
-        os.unlink(temporary)
+        for temporary in written:
+            os.unlink(temporary)
         raise
+    for (output, _), temporary in zip(outputs, written):
+        os.replace(temporary, output)
