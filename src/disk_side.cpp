@@ -152,19 +152,21 @@ disk_side read_disk_side(const std::vector<unsigned char>& head, std::int64_t fi
     return side;
   }
   walk w = walk_blocks(data, 0);
-  // The QD layout has a CRC where the 65,500-byte layout has block 2.
+  // The QD layout has a CRC where the 65,500-byte layout has block 2; what
+  // is refused then is said to be read in that layout.
   if (w.refusal == "no block 2 after block 1" && data.size() > disk_info_size + crc_size &&
       data[disk_info_size + crc_size] == 2) {
     w = walk_blocks(data, crc_size);
     side.qd = true;
   }
+  const std::string layout = side.qd ? "in the QD layout, " : "";
   if (!w.refusal.empty()) {
-    side.refusal = w.refusal;
+    side.refusal = layout + w.refusal;
     return side;
   }
   if (w.blocks.size() > side_size) {
-    side.refusal = "blocks of " + std::to_string(w.blocks.size()) + " bytes, more than a side's " +
-                   std::to_string(side_size);
+    side.refusal = layout + "blocks of " + std::to_string(w.blocks.size()) +
+                   " bytes, more than a side's " + std::to_string(side_size);
     return side;
   }
   side.info = info_of(w.blocks);
@@ -178,8 +180,8 @@ disk_side read_disk_side(const std::vector<unsigned char>& head, std::int64_t fi
   } else if (const std::optional<std::int64_t> nonzero =
                  first_nonzero(data, w.end, nonzero_beyond)) {
     const auto header = static_cast<std::int64_t>(side.had_header ? fds_header_size : 0);
-    side.refusal =
-        "bytes other than zero past its last block, from byte " + std::to_string(*nonzero + header);
+    side.refusal = layout + "bytes other than zero past its last block, from byte " +
+                   std::to_string(*nonzero + header);
     return side;
   } else {
     side.bytes = std::move(w.blocks);
