@@ -97,6 +97,15 @@ if(TRELLIM_TEST_WINDOWS)
 endif()
 gtest_discover_tests(trellim_blackbox_tests PROPERTIES ${blackbox_properties})
 
+# The folder loop that the README and the manual print, run as printed on
+# parameter files of every letter case.
+if(NOT TRELLIM_TEST_WINDOWS AND NOT TRELLIM_TEST_LAUNCHER)
+  add_test(NAME folder_loop
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tests/folder_loop_test.sh ${binary_under_test}
+            ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/manual.md)
+  set_tests_properties(folder_loop PROPERTIES LABELS blackbox)
+endif()
+
 # The generator of the lists of known cartridges, dumps and disks, on
 # made-up cartridges, dumps and disks that try each of its rules (the board decisions, the
 # keys, the merging, the ties between the lists); the expected rows were

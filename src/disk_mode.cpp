@@ -261,63 +261,87 @@ bool write_fds_sides(const file_set_names& names, const disk_sides& sides, std::
   return written;
 }
 
+std::uint32_t sides_crc(const disk_sides& sides) {
+  static const std::vector<unsigned char> unformatted(side_size, 0);
+  crc32 checksum;
+  for (std::size_t i = 0; i < sides.count(); ++i) {
+    const std::vector<unsigned char>& bytes = sides.side[i] ? sides.side[i]->bytes : unformatted;
+    checksum.update(bytes.data(), bytes.size());
+  }
+  return checksum.value();
+}
+
+disk_set_description describe_sides(const disk_sides& sides, std::uint32_t crc) {
+  disk_set_description description;
+  description.known = find_known_disk(crc, sides.count());
+  const auto first = std::find_if(sides.side.begin(), sides.side.end(),
+                                  [](const std::optional<disk_side>& side) { return side; });
+  if (description.known || first == sides.side.end()) {
+    return description;
+  }
+  const disk_info& info = (*first)->info;
+  description.block1 = hex_byte(info.maker);
+  description.block1.append("   game ").append(game_code_text(info.game_code));
+  description.block1.append("   version ").append(std::to_string(info.version));
+  description.block1.append("   disk ").append(std::to_string(info.disk + 1));
+  description.block1.append(" side ").append(side_letter(info.side));
+  description.block1.append("   made ").append(date_text(info.made));
+  description.block1.insert(0, "maker ");
+  for (const known_disk& disk : disks_with_game_code(info.game_code)) {
+    description.probably.append(description.probably.empty() ? "" : " or ").append(disk.title);
+    description.probably.append(" (").append(disk.serial).append(")");
+  }
+  return description;
+}
+
 void report_disk(const disk_sides& sides, std::uint32_t crc) {
-  if (const std::optional<known_disk> disk = find_known_disk(crc, sides.count())) {
-    messages::print(messages::known_disk,
-                    {disk->title, disk->serial.empty() ? "none in the list" : disk->serial});
+  const disk_set_description description = describe_sides(sides, crc);
+  if (const std::optional<known_disk>& disk = description.known) {
+    messages::print(messages::known_disk, {disk->title, serial_text(*disk)});
     if (disk->bad_dump) {
       messages::print(messages::dump_standing, {messages::bad_disk});
     }
     return;
   }
   messages::print(messages::disk_not_known);
-  const auto first = std::find_if(sides.side.begin(), sides.side.end(),
-                                  [](const std::optional<disk_side>& side) { return side; });
-  if (first == sides.side.end()) {
-    return;
+  if (!description.block1.empty()) {
+    messages::print(messages::disk_block1, {description.block1});
   }
-  const disk_info& info = (*first)->info;
-  messages::print(
-      messages::disk_block1,
-      {hex_byte(info.maker), game_code_text(info.game_code), std::to_string(info.version),
-       std::to_string(info.disk + 1), side_letter(info.side), date_text(info.made)});
-  const std::vector<known_disk> named = disks_with_game_code(info.game_code);
-  if (!named.empty()) {
-    std::string said;
-    for (const known_disk& disk : named) {
-      said.append(said.empty() ? "" : " or ").append(disk.title);
-      said.append(" (").append(disk.serial).append(")");
-    }
-    messages::print(messages::disk_probably, {said});
+  if (!description.probably.empty()) {
+    messages::print(messages::disk_probably, {description.probably});
   }
 }
 
-void advise_on_disk_set(const file_set_names& names, std::string_view pasofile, disk_files& disks) {
-  messages::advise(messages::advice_fds, {pasofile, names.fds});
+disk_set_description describe_disk_set(const file_set_names& names, disk_files& disks) {
   disk_sides sides;
-  crc32 checksum;
-  static const std::vector<unsigned char> unformatted(side_size, 0);
   for (std::size_t i = 0; i < disks.stream.size(); ++i) {
     if (!disks.stream[i]) {
       continue;
     }
     std::optional<disk_side> side = read_side_file(disks.stream[i].get(), sides.file_size[i]);
-    if (!side) {
-      return;
-    }
-    if (!side->refusal.empty()) {
-      messages::advise(messages::advice_not_a_side, {names.disk[i], side->refusal});
-      return;
+    if (!side || !side->refusal.empty()) {
+      disk_set_description refused;
+      refused.refused_file = names.disk[i];
+      refused.refusal = side ? side->refusal : std::string("it cannot be read");
+      return refused;
     }
     sides.side[i] = std::move(side);
   }
-  for (std::size_t i = 0; i < sides.count(); ++i) {
-    const std::vector<unsigned char>& bytes = sides.side[i] ? sides.side[i]->bytes : unformatted;
-    checksum.update(bytes.data(), bytes.size());
-  }
-  if (const std::optional<known_disk> disk = find_known_disk(checksum.value(), sides.count())) {
+  return describe_sides(sides, sides_crc(sides));
+}
+
+std::string serial_text(const known_disk& disk) {
+  return disk.serial.empty() ? "none in the list" : disk.serial;
+}
+
+void advise_on_disk_set(const file_set_names& names, std::string_view pasofile, disk_files& disks) {
+  messages::advise(messages::advice_fds, {pasofile, names.fds});
+  const disk_set_description description = describe_disk_set(names, disks);
+  if (!description.refusal.empty()) {
+    messages::advise(messages::advice_not_a_side, {description.refused_file, description.refusal});
+  } else if (const std::optional<known_disk>& disk = description.known) {
     messages::advise(messages::advice_known_disk,
-                     {disk->title, disk->serial.empty() ? "none in the list" : disk->serial,
+                     {disk->title, serial_text(*disk),
                       disk->bad_dump ? std::string(", ") + std::string(messages::bad_disk) : ""});
   }
 }

@@ -13,6 +13,7 @@
 #include "crc32.h"
 #include "disk_side.h"
 #include "file_set.h"
+#include "known_disks.h"
 #include "nes_header.h"
 #include "transfer.h"
 
@@ -60,6 +61,33 @@ struct disk_sides {
 // of the sides is added to `checksum`. Returns false when a write failed.
 [[nodiscard]] bool write_fds_sides(const file_set_names& names, const disk_sides& sides,
                                    std::FILE* output, crc32& checksum);
+
+// What the lists and block 1 say of a disk set: the disk the list of disks
+// knows; else block 1 of the first side ("maker $01   game ZEL   version 0
+// disk 1 side A   made 1986-02-21") and the listed disks whose serial has
+// its game code ("TITLE (SERIAL) or ..."); or, for a set --fds would
+// refuse, the file and what was found.
+struct disk_set_description {
+  std::optional<known_disk> known;
+  std::string block1;
+  std::string probably;
+  std::string refused_file;
+  std::string refusal;
+};
+
+// The CRC-32 of the sides as a .fds holds them, one after the other.
+[[nodiscard]] std::uint32_t sides_crc(const disk_sides& sides);
+
+// The description of `sides` whose CRC-32 is `crc`.
+[[nodiscard]] disk_set_description describe_sides(const disk_sides& sides, std::uint32_t crc);
+
+// Reads each disk file found as a side, leaving its stream at its start,
+// and describes the set.
+[[nodiscard]] disk_set_description describe_disk_set(const file_set_names& names,
+                                                     disk_files& disks);
+
+// A listed disk's serial, or "none in the list".
+[[nodiscard]] std::string serial_text(const known_disk& disk);
 
 // The report's lines that name the disk: the list's entry for the sides'
 // CRC-32, or what block 1 of the first side says and the listed disks its

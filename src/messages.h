@@ -106,8 +106,9 @@ inline constexpr std::string_view chr_left_out =
     "file : %s left out: a .fds image has no place for character data \n";
 inline constexpr std::string_view known_disk = "disk : %s   serial : %s \n";
 inline constexpr std::string_view disk_not_known = "disk : not in the list of known disks \n";
-inline constexpr std::string_view disk_block1 =
-    "block 1 : maker %s   game %s   version %s   disk %s side %s   made %s \n";
+// Block 1's fields: "maker $01   game ZEL   version 0   disk 1 side A   made
+// 1986-02-21".
+inline constexpr std::string_view disk_block1 = "block 1 : %s \n";
 // The listed disks whose serial has block 1's game code, "TITLE (SERIAL)".
 inline constexpr std::string_view disk_probably =
     "probably : %s, its data changed since (a disk keeps its saves) \n";

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "crc32.h"
+#include "disk_mode.h"
 #include "file_set.h"
 #include "known_cartridges.h"
 #include "known_dumps.h"
@@ -142,6 +143,38 @@ std::string identification(const trellim::file_set_names& names,
          ",\"standing\":" + (standing.empty() ? "null" : json_string(standing)) + "}";
 }
 
+// What the list of disks and block 1 say of a disk set, as the JSON member
+// "disk_game": {"title", "serial", "bad"} for a disk the list knows; else
+// {"block1", "probably"} (block 1 of the first side, as the report says it,
+// and the listed disks its game code names, or null); {"refused_file",
+// "refusal"} for a set --fds would refuse; null without any disk file.
+std::string disk_game(const trellim::file_set_names& names) {
+  trellim::disk_files disks;
+  bool any = false;
+  for (std::size_t i = 0; i < disks.stream.size(); ++i) {
+    trellim::opened_input disk = trellim::open_input(names.disk[i]);
+    if (disk.status == open_status::opened) {
+      disks.stream[i] = std::move(disk.file);
+      any = true;
+    }
+  }
+  if (!any) {
+    return R"("disk_game":null)";
+  }
+  const trellim::disk_set_description description = trellim::describe_disk_set(names, disks);
+  if (!description.refusal.empty()) {
+    return R"("disk_game":{"refused_file":)" + json_string(description.refused_file) +
+           ",\"refusal\":" + json_string(description.refusal) + "}";
+  }
+  if (const std::optional<trellim::known_disk>& known = description.known) {
+    return R"("disk_game":{"title":)" + json_string(known->title) +
+           ",\"serial\":" + json_string(trellim::serial_text(*known)) +
+           ",\"bad\":" + (known->bad_dump ? "true" : "false") + "}";
+  }
+  return R"("disk_game":{"block1":)" + json_string(description.block1) + ",\"probably\":" +
+         (description.probably.empty() ? "null" : json_string(description.probably)) + "}";
+}
+
 // The first line of a run's message, filled in with `name`, without the
 // blanks around it: the words a page can show.
 std::string first_line(std::string_view text, std::string_view name) {
@@ -152,13 +185,11 @@ std::string first_line(std::string_view text, std::string_view name) {
 }
 
 // The message a run with these options would stop at before writing
-// anything, for the size of a data file or for a disk set with --nes2; empty
-// when none. Missing and unreadable files are said apart.
+// anything, for the size of a data file; empty when none. Missing and
+// unreadable files are said apart. A disk set with --nes2 is not one: the
+// page makes a disk set's .fds image, which takes no header options.
 std::string size_stop_of(const trellim::file_set_names& names,
                          const trellim::parameter_line& prm_line, bool nes2) {
-  if (nes2 && prm_line.disk_mode()) {
-    return first_line(trellim::messages::nes2_disk_set, {});
-  }
   const auto stop = [nes2](const std::string& name, trellim::data_kind kind) -> std::string {
     trellim::opened_input input = trellim::open_input(name);
     if (input.status != open_status::opened) {
@@ -190,13 +221,17 @@ std::uint32_t trellim_crc32(std::uint32_t crc, const unsigned char* bytes, std::
   return ~trellim::crc32_update_with(method, ~crc, bytes, count);
 }
 
-// Runs the conversion `trellim pasofile map_no` in the current folder, or
-// with `nes2` not 0 `trellim --nes2 pasofile map_no`, and returns its exit
-// status. The report goes to standard output, advice to standard error.
-int trellim_convert(const char* pasofile, const char* map_no, int nes2) {
+// Runs the conversion `trellim pasofile map_no` in the current folder, with
+// `mode` 1 `trellim --nes2 pasofile map_no`, with `mode` 2 `trellim --fds
+// pasofile` (map_no unused), and returns its exit status. The report goes
+// to standard output, advice to standard error.
+int trellim_convert(const char* pasofile, const char* map_no, int mode) {
   const char* const ines_argv[] = {"trellim", pasofile, map_no, nullptr};
   const char* const nes2_argv[] = {"trellim", "--nes2", pasofile, map_no, nullptr};
-  int status = nes2 != 0 ? trellim::run(4, nes2_argv) : trellim::run(3, ines_argv);
+  const char* const fds_argv[] = {"trellim", "--fds", pasofile, nullptr};
+  int status = mode == 2   ? trellim::run(3, fds_argv)
+               : mode == 1 ? trellim::run(4, nes2_argv)
+                           : trellim::run(3, ines_argv);
   if (!trellim::platform::finish_standard_output()) {
     status = 1;
   }
@@ -225,10 +260,12 @@ double trellim_set_size(const char* pasofile) {
   return total;
 }
 
-// The name of the output file that a conversion of `pasofile` writes.
-const char* trellim_output_name(const char* pasofile) {
+// The name of the output file that a conversion of `pasofile` writes, with
+// `fds` not 0 the .fds one.
+const char* trellim_output_name(const char* pasofile, int fds) {
   static std::string name;
-  name = trellim::file_set_names(pasofile).nes;
+  const trellim::file_set_names names(pasofile);
+  name = fds != 0 ? names.fds : names.nes;
   return name.c_str();
 }
 
@@ -244,8 +281,8 @@ const char* trellim_output_name(const char* pasofile) {
 //             null
 //   stops_with  the first line of the message a conversion (with --nes2
 //             when `nes2` is not 0) would stop with for the size of a data
-//             file (empty program data, data too large for the header) or
-//             for a disk set with --nes2, or null
+//             file (empty program data, data too large for the header), or
+//             null
 //   known     for a cartridge set (also one whose parameter file is
 //             missing, taken as empty), what the list of known cartridges
 //             says:
@@ -259,6 +296,8 @@ const char* trellim_output_name(const char* pasofile) {
 //             (from: "board B of TITLE" when the number is that of the
 //             game's cartridge, else null; standing: what the list's
 //             standing means, in the converter's words, or null), or null
+//   disk_game for a disk set, what the list of disks and block 1 say (see
+//             disk_game above); absent for a cartridge set
 const char* trellim_describe(const char* pasofile, int nes2) {
   static std::string json;
   const trellim::file_set_names names(pasofile);
@@ -310,6 +349,9 @@ const char* trellim_describe(const char* pasofile, int nes2) {
                   !prm_line.disk_mode()
               ? identification(names, prm_line)
               : R"("known":null,"dump":null)";
+  if (prm_line.disk_mode()) {
+    json += "," + disk_game(names);
+  }
   json += "}";
   return json.c_str();
 }

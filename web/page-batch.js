@@ -4,9 +4,10 @@
 // name (with its folder's path where two would have one name), and
 // report.txt, every run's report in order as the converter printed it.
 //
-// Which number a set takes: where the lists give one, the converter finds
-// it again (the number "auto", so that its report says where it came
-// from); otherwise the number typed in the mapper field, if the person gave
+// Which number a set takes: a disk set none, for it becomes its .fds image
+// (trellim --fds); where the lists give one, the converter finds it again
+// (the number "auto", so that its report says where it came from);
+// otherwise the number typed in the mapper field, if the person gave
 // one; otherwise the set is skipped, listed as needing a number. A set that
 // cannot be converted as it is (a file missing, a size the header cannot
 // hold) is run all the same, so that the converter says why in its own
@@ -32,7 +33,10 @@ const pageBatch = (() => {
     let game;
     let listed = null;
     if (set.disk) {
-      game = 'a disk set';
+      const disk = set.disk_game;
+      game = disk && disk.title ? `a disk set: ${disk.title}${disk.bad ? ', a bad dump' : ''}`
+        : disk && disk.refusal ? `a disk set; ${disk.refused_file}: ${disk.refusal}`
+          : 'a disk set, not in the list of disks';
     } else if (set.known && set.known.boards) {
       game = `${set.known.title}, on ${set.known.boards}`;
     } else if (set.known) {
@@ -62,6 +66,10 @@ const pageBatch = (() => {
   function numberFor(entry, typed) {
     const { set } = entry.description;
     const { listed } = identified(entry);
+    // A disk set becomes its .fds image, which needs no number.
+    if (set.disk) {
+      return 'fds';
+    }
     if (listed !== null) {
       return 'auto';
     }
@@ -88,6 +96,9 @@ const pageBatch = (() => {
     const { listed } = identified(entry);
     if (number === null) {
       return 'needs a number';
+    }
+    if (number === 'fds') {
+      return 'none: a .fds';
     }
     return listed !== null ? `${listed}, from the lists` : number === 'auto' ? '' : number;
   }
@@ -151,7 +162,8 @@ const pageBatch = (() => {
   // path, and a number if that is not enough.
   function archiveNames(planned) {
     const key = (name) => name.toLowerCase();
-    const own = planned.map(({ row }) => pageResult.savedName(row.entry.description.outputName));
+    const own = planned.map(({ row, number }) => pageResult.savedName(
+      number === 'fds' ? row.entry.description.fdsName : row.entry.description.outputName));
     const counts = new Map();
     for (const name of own) {
       counts.set(key(name), (counts.get(key(name)) || 0) + 1);

@@ -28,8 +28,9 @@ const pagePreview = (() => {
   // picture stays black.
   function start(image, name, disk, unloadable = false) {
     if (disk) {
-      stop('No preview for a disk set: it would need the Famicom Disk System\'s own ' +
-           'ROM, which this page does not ship. The image itself is ready.');
+      stop('No preview for a disk set: disk games run only with the console\'s disk BIOS ' +
+           '(disksys.rom), which nobody may ship, this page included. The image itself is ready: ' +
+           'take it to an emulator with your own copy of the BIOS.');
       return;
     }
     // The picture's place is there at once, so that what follows Convert

@@ -149,7 +149,7 @@
       lines.push({ kind: 'fail', text: tooLargeText(set.too_large) });
     }
     if (set.disk) {
-      lines.push({ text: 'A disk set: the mapper number is 0, as usual for disks, which have no board; the lists do not cover disks.' });
+      lines.push(...describeDisk(set));
     } else if (set.known && set.known.boards) {
       lines.push({
         kind: 'note',
@@ -175,6 +175,39 @@
       }
     } else if (set.known === false && !set.stops_with) {
       lines.push({ text: 'Not in the list of known cartridges nor in the list of dumps: choose the mapper number yourself.' });
+    }
+    return lines;
+  }
+
+  // What the page says of a disk set: what Convert makes of it, and what the
+  // list of disks or the disk's block 1 says.
+  function describeDisk(set) {
+    const lines = [{
+      text: 'A disk set: Convert writes its .fds image, which emulators load disk games from ' +
+            'and run with your own copy of the console\'s disk BIOS (disksys.rom), which this ' +
+            'page does not ship. No mapper number is needed; type one (0 is usual) only for the ' +
+            'old iNES disk image instead.',
+    }];
+    const game = set.disk_game;
+    if (!game) {
+      return lines;
+    }
+    if (game.refusal) {
+      lines.push({
+        kind: 'fail',
+        text: `${pickedName(game.refused_file)} is not a disk side that a .fds can hold ` +
+              `(${game.refusal}): only the old iNES disk image can be made, with a mapper number.`,
+      });
+    } else if (game.title) {
+      lines.push({ kind: 'ok', text: `Known disk: ${game.title}, serial ${game.serial}.` });
+      if (game.bad) {
+        lines.push({ kind: 'note', text: 'The list of disks calls it a known bad dump: the image may not run as the disk was sold.' });
+      }
+    } else {
+      lines.push({ text: `Not in the list of known disks. Its block 1: ${game.block1}.` });
+      if (game.probably) {
+        lines.push({ kind: 'note', text: `Probably ${game.probably}, its data changed since (a disk keeps its saves).` });
+      }
     }
     return lines;
   }
@@ -350,8 +383,9 @@
     if (typedSincePick) {
       // A number typed since the pick is the person's, and stays.
     } else if (description.disk) {
-      mapNo.value = '0';
-      mapNoFromList = true;
+      // A disk set needs no number: Convert writes its .fds image.
+      mapNo.value = '';
+      mapNoFromList = false;
     } else if (listed && listed.map_no !== null) {
       mapNo.value = String(listed.map_no);
       mapNoFromList = true;
@@ -403,16 +437,27 @@
       pageResult.say('fail', `This set cannot be converted: ${description.stops_with}.`);
       return;
     }
-    if (mapNo.value.trim() === '') {
+    // A disk set without a number becomes its .fds image; with one, the
+    // old iNES disk image. Whether the set is one is known once it is
+    // described, which may still be on its way.
+    const askForNumber = () => {
       pageResult.say('fail', 'Choose a mapper number first.');
       mapNo.focus();
+    };
+    if (mapNo.value.trim() === '' && description && !description.disk) {
+      askForNumber();
       return;
     }
     await conversion(false, async (current, onProgress) => {
       const chosen = chosenSet();
+      const fds = Boolean(chosen.description && chosen.description.set.disk) && mapNo.value.trim() === '';
+      if (mapNo.value.trim() === '' && !fds) {
+        askForNumber();
+        return;
+      }
       const answer = await converterWorker.request({
         type: 'convert', folder: folders.indexOf(chosen.folder), pasofile: chosen.pasofile,
-        mapNo: mapNo.value, nes2: nes2.checked,
+        mapNo: mapNo.value, nes2: nes2.checked, fds,
       }, (message) => onProgress(message.done, message.total));
       if (current === generation && answer.type === 'refused') {
         pageResult.say('fail', `Not converted: ${tooLargeText(answer.tooLarge)}`);
@@ -447,7 +492,7 @@
         async convert(set, number, onSetProgress) {
           const answer = await converterWorker.request({
             type: 'convert', folder: folders.indexOf(set.folder), pasofile: set.pasofile,
-            mapNo: number, nes2: nes2.checked, crc: true,
+            mapNo: number, nes2: nes2.checked, fds: number === 'fds', crc: true,
           }, onSetProgress);
           afterRun(answer);
           return answer;

@@ -12,7 +12,7 @@
 //                                        number for the picked file's folder,
 //                                        file its File object        -> picked
 //   {type: 'describe', id, sets, nes2}   sets: {folder, pasofile}    -> described
-//   {type: 'convert', id, folder, pasofile, mapNo, nes2, crc}
+//   {type: 'convert', id, folder, pasofile, mapNo, nes2, fds, crc}
 //                                        (progress before)           -> converted
 //                                        (the image as a Blob, with its CRC-32
 //                                        when crc is true)
@@ -345,13 +345,16 @@ function describe({ id, sets, nes2 }) {
         }
       }
     }
-    const outputName = withString(pasofile, (name) => trellim.UTF8ToString(trellim._trellim_output_name(name)));
-    return { folder, pasofile, set: found, size, outputName, tooLarge: large, unreadable };
+    const outputName = withString(pasofile, (name) => trellim.UTF8ToString(trellim._trellim_output_name(name, 0)));
+    const fdsName = withString(pasofile, (name) => trellim.UTF8ToString(trellim._trellim_output_name(name, 1)));
+    return { folder, pasofile, set: found, size, outputName, fdsName, tooLarge: large, unreadable };
   }));
   return { type: 'described', id, described, imageLimit: pageImageLimit };
 }
 
-function convert({ id, folder, pasofile, mapNo, nes2, crc }) {
+// With `fds`, a disk set into its .fds image (trellim --fds; mapNo and
+// nes2 unused).
+function convert({ id, folder, pasofile, mapNo, nes2, fds, crc }) {
   const size = inSet(id, folder, () => setSize(pasofile));
   const large = tooLarge(size);
   if (large) {
@@ -362,8 +365,9 @@ function convert({ id, folder, pasofile, mapNo, nes2, crc }) {
   progress = { id, done: 0, total: size, last: 0 };
   try {
     const answer = inSet(id, folder, () => withString(pasofile, (name) => {
-      const status = withString(mapNo, (number) => trellim._trellim_convert(name, number, nes2 ? 1 : 0));
-      const outputName = trellim.UTF8ToString(trellim._trellim_output_name(name));
+      const mode = fds ? 2 : nes2 ? 1 : 0;
+      const status = withString(mapNo, (number) => trellim._trellim_convert(name, number, mode));
+      const outputName = trellim.UTF8ToString(trellim._trellim_output_name(name, fds ? 1 : 0));
       let blob = null;
       let imageCrc = null;
       if (status === 0) {

@@ -54,14 +54,17 @@ function nativeRuns(top, table, numbers) {
     }
     const folder = path.join(path.dirname(top), path.dirname(label));
     const pasofile = path.basename(label);
-    runs.push({ label, ...runNative(folder, pasofile, number, `${pasofile.replace(/\.[^.]*$/, '')}.NES`) });
+    // A disk set is converted to its .fds image ("fds").
+    const fds = number === 'fds';
+    const output = `${pasofile.replace(/\.[^.]*$/, '')}.${fds ? 'fds' : 'NES'}`;
+    runs.push({ label, ...runNative(folder, pasofile, number, output, { fds }) });
   }
   return runs;
 }
 
-// Known (with its number), unknown, a disk set, a set missing its parameter
-// file, and two sets named game in two folders, one with a name beyond
-// ASCII, which the ZIP must keep as UTF-8.
+// Known (with its number), unknown, a disk set (the example's side), a set
+// missing its parameter file, and two sets named game in two folders, one
+// with a name beyond ASCII, which the ZIP must keep as UTF-8.
 const files = {
   'known/game.prm': 'H\r\n',
   'known/game.prg': dataWithCrc(256 * kib, 1, 0xc78d17d3),
@@ -72,7 +75,7 @@ const files = {
   ...Object.fromEntries(['hello.prm', 'hello.prg', 'hello.chr']
     .map((name) => [name, fs.readFileSync(path.join(examplesFolder, name))])),
   'disk/side.prm': 'HD',
-  'disk/side.dka': data(65500, 7),
+  'disk/side.dka': fs.readFileSync(path.join(examplesFolder, 'disk.dka')),
   'lost/lost.prg': data(16 * kib, 8),
 };
 
@@ -90,26 +93,31 @@ test(`${engine}: a dropped folder of sets becomes one ZIP of the command line's 
   assert.match(table['games/known/game.prm'][2], /^\d+, from the lists$/);
   assert.equal(table['games/própria/game.prm'][1], 'not in the lists');
   assert.equal(table['games/própria/game.prm'][2], 'needs a number');
-  assert.equal(table['games/disk/side.prm'][1], 'a disk set');
+  assert.equal(table['games/disk/side.prm'][1], 'a disk set, not in the list of disks');
+  assert.equal(table['games/disk/side.prm'][2], 'none: a .fds');
   assert.match(table['games/lost/lost'][1], /lost\.prm missing$/);
 
-  // First without a number: only the known set converts; the one missing a
-  // file fails with the converter's own message; the rest wait for a number.
+  // First without a number: only the known set and the disk set (into its
+  // .fds image) convert; the one missing a file fails with the converter's
+  // own message; the rest wait for a number.
   await convertAll(page);
   table = byLabel(await rows(page));
   assert.match(table['games/known/game.prm'][3], /^Converted: game\.NES Preview$/);
   assert.match(table['games/própria/game.prm'][3], /^Skipped: needs a number/);
-  assert.match(table['games/disk/side.prm'][3], /^Skipped: needs a number/);
+  assert.match(table['games/disk/side.prm'][3], /^Converted: side\.fds Preview$/);
   assert.equal(table['games/lost/lost'][3], 'Not converted: file:lost.prm not found');
   let zip = await download(page);
   assert.equal(zip.name, 'games.zip');
   let entries = unzip(zip.image);
-  let runs = nativeRuns(top, listed, { 'games/known/game.prm': 'auto', 'games/lost/lost': 'auto' });
-  assert.deepEqual([...entries.keys()], ['game.NES', 'report.txt']);
-  assert.ok(entries.get('game.NES').equals(runs[0].image));
+  let runs = nativeRuns(top, listed, {
+    'games/disk/side.prm': 'fds', 'games/known/game.prm': 'auto', 'games/lost/lost': 'auto',
+  });
+  assert.deepEqual([...entries.keys()], ['side.fds', 'game.NES', 'report.txt']);
+  assert.ok(entries.get('side.fds').equals(runs[0].image));
+  assert.ok(entries.get('game.NES').equals(runs[1].image));
   assert.equal(entries.get('report.txt').toString(), runs.map((run) => run.report).join(''));
   assert.equal(await text(page, '#report'), runs.map((run) => run.report).join(''));
-  assert.match(await text(page, '#result'), /^Converted 1 set into games\.zip \(\d+ bytes\)/);
+  assert.match(await text(page, '#result'), /^Converted 2 sets into games\.zip \(\d+ bytes\)/);
 
   // A second batch with a number typed: every set that can be converted is,
   // and the two images named game.NES keep their folders' paths.
@@ -120,17 +128,17 @@ test(`${engine}: a dropped folder of sets becomes one ZIP of the command line's 
   zip = await download(page);
   entries = unzip(zip.image);
   runs = nativeRuns(top, listed, {
-    'games/hello.prm': '0', 'games/disk/side.prm': '0', 'games/known/game.prm': 'auto',
+    'games/hello.prm': '0', 'games/disk/side.prm': 'fds', 'games/known/game.prm': 'auto',
     'games/lost/lost': 'auto', 'games/própria/game.prm': '0',
   });
   const expected = new Map(runs.filter((run) => run.image).map((run) => [run.label, run.image]));
   assert.deepEqual([...entries.keys()].sort(), [
-    'games/known/game.NES', 'games/própria/game.NES', 'hello.NES', 'report.txt', 'side.NES',
+    'games/known/game.NES', 'games/própria/game.NES', 'hello.NES', 'report.txt', 'side.fds',
   ]);
   assert.ok(entries.get('games/known/game.NES').equals(expected.get('games/known/game.prm')));
   assert.ok(entries.get('games/própria/game.NES').equals(expected.get('games/própria/game.prm')));
   assert.ok(entries.get('hello.NES').equals(expected.get('games/hello.prm')));
-  assert.ok(entries.get('side.NES').equals(expected.get('games/disk/side.prm')));
+  assert.ok(entries.get('side.fds').equals(expected.get('games/disk/side.prm')));
   assert.equal(entries.get('report.txt').toString(), runs.map((run) => run.report).join(''));
 
   // Each image can be previewed from the table.

@@ -253,8 +253,9 @@ export function data(size, seed) {
 // The native converter run in `folder`: its report, advice, status, and the
 // image it wrote (null when none), which it removes again so that the
 // page's run starts from the same folder.
-export function runNative(folder, pasofile, mapNo, outputName, { nes2 = false } = {}) {
-  const result = spawnSync(nativePath, [...(nes2 ? ['--nes2'] : []), pasofile, mapNo], { cwd: folder });
+export function runNative(folder, pasofile, mapNo, outputName, { nes2 = false, fds = false } = {}) {
+  const args = fds ? ['--fds', pasofile] : [...(nes2 ? ['--nes2'] : []), pasofile, mapNo];
+  const result = spawnSync(nativePath, args, { cwd: folder });
   const output = path.join(folder, outputName);
   const image = fs.existsSync(output) ? fs.readFileSync(output) : null;
   fs.rmSync(output, { force: true });

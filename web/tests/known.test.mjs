@@ -9,7 +9,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import {
-  browserForTests, data, dataWithCrc, download, engine, fill, makeSet, openPage, pickFiles,
+  browserForTests, data, dataWithCrc, download, engine, examplesFolder, fill, makeSet, openPage, pickFiles,
   pressConvert, runNative, text,
 } from './browser.mjs';
 
@@ -68,7 +68,7 @@ test(`${engine}: a set only the list of dumps knows: the page names the dump and
 
 test(`${engine}: what the page says of a set as soon as it is picked`, async () => {
   // Each pick starts the mapper field afresh: a number typed for the set
-  // before is gone, the lists' number comes in, and a disk set gets 0.
+  // before is gone, the lists' number comes in, and a disk set needs none.
   const known = {
     prg: dataWithCrc(256 * kib, 1, 0xc78d17d3), chr: dataWithCrc(128 * kib, 2, 0xc2928c49),
   };
@@ -82,8 +82,17 @@ test(`${engine}: what the page says of a set as soon as it is picked`, async () 
     {
       what: 'a disk set',
       files: { 'disk.prm': 'xD', 'disk.dka': data(1000, 3) },
-      says: ['A disk set: the mapper number is 0, as usual for disks, which have no board; the lists do not cover disks.'],
-      mapNo: '0',
+      says: [
+        'A disk set: Convert writes its .fds image, which emulators load disk games from and run with your own copy of the console\'s disk BIOS (disksys.rom), which this page does not ship. No mapper number is needed; type one (0 is usual) only for the old iNES disk image instead.',
+        'disk.dka is not a disk side that a .fds can hold (no block 1 (01 *NINTENDO-HVC*) at its start): only the old iNES disk image can be made, with a mapper number.',
+      ],
+      mapNo: '',
+    },
+    {
+      what: 'a disk set of the example\'s side',
+      files: { 'disk.prm': 'xD', 'disk.dka': fs.readFileSync(path.join(examplesFolder, 'disk.dka')) },
+      says: ['Not in the list of known disks. Its block 1: maker $00   game TRL   version 0   disk 1 side A   made 2014-12-13.'],
+      mapNo: '',
     },
     {
       what: 'a set without its program data',
@@ -105,7 +114,7 @@ test(`${engine}: what the page says of a set as soon as it is picked`, async () 
       what: 'a disk set without disk files',
       files: { 'disk.prm': 'xD', 'disk.chr': data(8 * kib, 2) },
       says: ['A disk set needs at least one of its disk files (.dka to .dkd), and none was picked.'],
-      mapNo: '0',
+      mapNo: '',
     },
     {
       what: 'an iNES image',

@@ -33,6 +33,21 @@ const rows = [
     pasofile: 'disk.prm', mapNo: '0', output: 'disk.NES', converts: true,
   },
   {
+    // No number: a disk set becomes its .fds image.
+    what: 'a disk set into its .fds image, one side missing, one in the QD layout',
+    files: {
+      'fds.prm': 'HD', 'fds.chr': data(8 * kib, 2),
+      'fds.dka': fs.readFileSync(path.join(examplesFolder, 'disk.dka')),
+      'fds.dkc': qdSide(fs.readFileSync(path.join(examplesFolder, 'disk.dka'))),
+    },
+    pasofile: 'fds.prm', mapNo: '', output: 'fds.fds', converts: true, fds: true,
+  },
+  {
+    what: 'a disk set that is not in any layout of a side, into its .fds image',
+    files: { 'bad.prm': 'HD', 'bad.dka': data(65500, 10) },
+    pasofile: 'bad.prm', mapNo: '', output: 'bad.fds', converts: false, fds: true,
+  },
+  {
     what: 'an upper-case set from a DOS disk',
     files: { 'GAME.PRM': 'H', 'GAME.PRG': data(32 * kib, 1), 'GAME.CHR': data(8 * kib, 2) },
     pasofile: 'GAME.PRM', mapNo: '1', output: 'GAME.NES', converts: true,
@@ -64,10 +79,32 @@ const rows = [
   },
 ];
 
+// The example's side in the QD layout: each block of the 65,500-byte side
+// followed by two CRC bytes (zeros, as some dumps carry), zero-filled to
+// 65,536 bytes.
+function qdSide(side) {
+  const blocks = [];
+  let at = 0;
+  const take = (length) => {
+    blocks.push(side.subarray(at, at + length), Buffer.alloc(2));
+    at += length;
+  };
+  take(56);
+  take(2);
+  while (side[at] === 3) {
+    const length = side.readUInt16LE(at + 13);
+    take(16);
+    take(1 + length);
+  }
+  const qd = Buffer.alloc(65536);
+  Buffer.concat(blocks).copy(qd);
+  return qd;
+}
+
 for (const row of rows) {
   test(`${engine}: ${row.what}: the page gives what the command line gives`, async () => {
     const folder = makeSet(row.files);
-    const native = runNative(folder, row.pasofile, row.mapNo, row.output);
+    const native = runNative(folder, row.pasofile, row.mapNo, row.output, { fds: row.fds });
     assert.equal(native.status, row.converts ? 0 : 1, native.report);
     const { context, page, console: messages } = await openPage(browser);
     const got = await convertInPage(page, folder, { mapNo: row.mapNo });

@@ -111,7 +111,7 @@ test(`${engine}: where the preview cannot run, a note and no error`, async () =>
     {
       what: 'a disk set',
       folder: makeSet({ 'disk.prm': 'xDT', 'disk.dka': data(65500, 10) }), mapNo: '0',
-      note: /^No preview for a disk set: it would need the Famicom Disk System's own ROM/,
+      note: /^No preview for a disk set: disk games run only with the console's disk BIOS \(disksys\.rom\), which nobody may ship/,
     },
     {
       what: 'a mapper the emulator does not run',
