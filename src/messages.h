@@ -129,13 +129,26 @@ inline constexpr std::string_view advice_dump_otherwise_from_board =
 inline constexpr std::string_view advice_dump_standing =
     "trellim: the list of dumps has this set as %s, %s\n";
 // What to do when the run could not go on: after the usage line, after a
-// failed "auto" (the set's name as given, then for a disk set the usual
-// number), and after a parameter file not found where the name given is
-// one of a set's files (the file named, the set, the number given).
+// failed "auto" (the command with the set's name as given; for a disk set
+// the set's name), and after a parameter file not found where the name
+// given is one of a set's files.
 inline constexpr std::string_view advice_usage = "trellim: trellim --help tells more\n";
+// The command, as "trellim --nes2 game", is filled in.
 inline constexpr std::string_view advice_give_number =
-    "trellim: give the mapper number yourself, as in trellim %s 4; the game's known iNES "
-    "header has it, and the manual lists the common boards; trellim --help tells more\n";
+    "trellim: no list gives this set's mapper number: find its board (the name printed on the "
+    "cartridge's board or label, or the game's known iNES header; the manual lists the common "
+    "boards), then give its number: %s NUMBER\n";
+// A number or submapper given without --nes2 that --nes2 takes: the set and
+// the number as given.
+inline constexpr std::string_view advice_nes2_numbers =
+    "trellim: numbers up to 4095, and submappers, need a NES 2.0 header: trellim --nes2 %s %s\n";
+// The set's parameter file is not there, but a data file of it is.
+inline constexpr std::string_view advice_prm_missing =
+    "trellim: %s is here but %s is not: every set needs its parameter file, whose first line "
+    "holds the mirroring and battery letters (an empty file is a valid default)\n";
+// No such set; sets of a similar name are there.
+inline constexpr std::string_view advice_similar_sets =
+    "trellim: no set %s here; sets with a similar name: %s\n";
 inline constexpr std::string_view advice_give_disk_number =
     "trellim: a disk set has no mapper number: trellim --fds %s writes the .fds image that "
     "emulators load; trellim --help tells more\n";
@@ -158,8 +171,9 @@ inline constexpr std::string_view advice_not_a_side =
 inline constexpr std::string_view advice_bios =
     "trellim: emulators run a .fds with your own copy of the console's disk BIOS "
     "(disksys.rom), which trellim does not ship\n";
+// The file named, the set, then the command meant ("trellim --fds game").
 inline constexpr std::string_view advice_did_you_mean =
-    "trellim: %s is one of the files of the set %s; did you mean trellim %s %s?\n";
+    "trellim: %s is one of the files of the set %s; did you mean %s?\n";
 inline constexpr std::string_view advice_nes2_guesses =
     "trellim: no list gives these fields of the NES 2.0 header, so they are guesses: %s\n";
 // Any one text of advice.

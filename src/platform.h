@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trellim::platform {
 
@@ -72,6 +73,12 @@ enum class output_place {
 // `name`.
 [[nodiscard]] output_place find_output(const std::string& name, std::string& target,
                                        std::optional<file_identity>& identity);
+
+// The names of the entries of the folder that `name` is in (its folder
+// part, the current folder when it has none), in no particular order,
+// without "." and ".."; empty when the folder cannot be read. For advice
+// only: nothing the run decides rests on it.
+[[nodiscard]] std::vector<std::string> folder_entries(const std::string& name);
 
 // Length of the folder part of `name`, its last separator included; 0 when
 // the name has no folder part.

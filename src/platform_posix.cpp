@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform.h"
 #include "platform_posix_names.h"
@@ -134,6 +135,28 @@ std::optional<std::string> entry_in_any_case(const std::string& name) {
 }
 
 }  // namespace
+
+std::vector<std::string> folder_entries(const std::string& name) {
+  std::vector<std::string> names;
+  const int fd = open_folder(folder_of(name), O_RDONLY);
+  if (fd < 0) {
+    return names;
+  }
+  DIR* const entries = fdopendir(fd);
+  if (entries == nullptr) {
+    (void)close(fd);
+    return names;
+  }
+  // cppcheck-suppress readdirCalled ; the program has one thread, and readdir_r is obsolete
+  while (const dirent* entry = readdir(entries)) {
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name != "." && entry_name != "..") {
+      names.emplace_back(entry_name);
+    }
+  }
+  (void)closedir(entries);
+  return names;
+}
 
 open_status open_for_reading(const char* name, std::FILE*& stream) {
   stream = nullptr;

@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform.h"
 
@@ -197,6 +199,33 @@ output_place find_output(const std::string& name, std::string& target,
   }
   return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? output_place::not_writable
                                                      : output_place::writable;
+}
+
+std::vector<std::string> folder_entries(const std::string& name) {
+  std::vector<std::string> names;
+  const std::string pattern = name.substr(0, folder_length(name)) + "*";
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(wide_name(pattern.c_str()).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return names;
+  }
+  do {
+    const std::wstring_view wide = found.cFileName;
+    if (wide == L"." || wide == L"..") {
+      continue;
+    }
+    const int length =
+        WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, nullptr, 0, nullptr, nullptr);
+    if (length > 1) {
+      std::string narrow(static_cast<std::size_t>(length), '\0');
+      (void)WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, narrow.data(), length, nullptr,
+                                nullptr);
+      narrow.resize(static_cast<std::size_t>(length - 1));
+      names.push_back(std::move(narrow));
+    }
+  } while (FindNextFileW(search, &found) != 0);
+  (void)FindClose(search);
+  return names;
 }
 
 std::string::size_type folder_length(const std::string& name) {

@@ -19,6 +19,7 @@
 #include "nes_header.h"
 #include "output_file.h"
 #include "platform.h"
+#include "set_search.h"
 #include "transfer.h"
 
 namespace trellim {
@@ -171,14 +172,38 @@ bool open_inputs(run_state& state) {
   return !state.prm_line.looks_for_chr() || open_chr(state);
 }
 
-// Advice when the name given is one of a set's files ("game.prg") and the
-// set without that ending has its parameter file: the user may have meant
-// the set.
+// The command as given up to the set's name, with `pasofile` in its place:
+// "trellim --nes2 game".
+std::string command_for(const run_state& state, std::string_view pasofile) {
+  std::string command = "trellim ";
+  command.append(state.nes2 ? "--nes2 " : "").append(state.fds ? "--fds " : "").append(pasofile);
+  return command;
+}
+
+// Advice when the parameter file is not there: the set that the user may
+// have meant where the name given is one of a set's files ("game.prg");
+// the set's data files without it; or sets of a similar name.
 void advise_on_set_meant(const run_state& state) {
   const std::optional<std::string> meant = cut_data_ending(state.pasofile);
   if (meant && open_input(file_set_names(*meant).prm).status == open_status::opened) {
-    messages::advise(messages::advice_did_you_mean,
-                     {state.pasofile, *meant, *meant, state.map_no_given});
+    std::string command = command_for(state, *meant);
+    if (!state.map_no_given.empty()) {
+      command.append(" ").append(state.map_no_given);
+    }
+    messages::advise(messages::advice_did_you_mean, {state.pasofile, *meant, command});
+    return;
+  }
+  if (const std::string found = data_file_found(state.names); !found.empty()) {
+    messages::advise(messages::advice_prm_missing, {found, state.names.prm});
+    return;
+  }
+  const std::vector<std::string> similar = similar_sets_here(state.names);
+  if (!similar.empty()) {
+    std::string listed;
+    for (const std::string& name : similar) {
+      listed.append(listed.empty() ? "" : ", ").append(name);
+    }
+    messages::advise(messages::advice_similar_sets, {state.names.base_name, listed});
   }
 }
 
@@ -297,7 +322,7 @@ bool take_cartridge_number(run_state& state, const known_cartridge& known) {
     } else {
       messages::print(messages::auto_no_number, {known.title, known.board});
     }
-    messages::advise(messages::advice_give_number, {state.pasofile});
+    messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
     return false;
   }
   take_listed_number(state, *known.map_no);
@@ -312,7 +337,7 @@ bool take_cartridge_number(run_state& state, const known_cartridge& known) {
 bool take_dump_number(run_state& state, const known_dump& dump) {
   if (!dump.map_no) {
     messages::print(messages::auto_dump_no_number, {dump.name});
-    messages::advise(messages::advice_give_number, {state.pasofile});
+    messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
     return false;
   }
   take_listed_number(state, *dump.map_no);
@@ -349,7 +374,7 @@ bool identify(run_state& state, std::FILE* output) {
     }
   } else if (!known && !dump) {
     messages::print(messages::auto_not_known);
-    messages::advise(messages::advice_give_number, {state.pasofile});
+    messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
     return false;
   } else if (known ? !take_cartridge_number(state, *known) : !take_dump_number(state, *dump)) {
     return false;
@@ -478,6 +503,9 @@ bool take_map_no(run_state& state, const char* given) {
     return true;
   }
   messages::print(messages::map_no_out_of_range, given);
+  if (!state.fds && parse_nes2_map_no(given)) {
+    messages::advise(messages::advice_nes2_numbers, {state.pasofile, given});
+  }
   return false;
 }
 

@@ -125,10 +125,26 @@ std::string advice_nes2_guesses(std::string_view guesses) {
 std::string advice_usage() {
   return text("trellim: trellim --help tells more\n");
 }
-std::string advice_give_number(std::string_view pasofile) {
-  return text("trellim: give the mapper number yourself, as in trellim " + std::string(pasofile) +
-              " 4; the game's known iNES header has it, and the manual lists the common boards; "
-              "trellim --help tells more\n");
+std::string advice_give_number(std::string_view command) {
+  return text(
+      "trellim: no list gives this set's mapper number: find its board (the name printed on the "
+      "cartridge's board or label, or the game's known iNES header; the manual lists the common "
+      "boards), then give its number: " +
+      std::string(command) + " NUMBER\n");
+}
+std::string advice_nes2_numbers(std::string_view pasofile, std::string_view map_no) {
+  return text(
+      "trellim: numbers up to 4095, and submappers, need a NES 2.0 header: trellim --nes2 " +
+      std::string(pasofile) + " " + std::string(map_no) + "\n");
+}
+std::string advice_prm_missing(std::string_view found, std::string_view prm) {
+  return text("trellim: " + std::string(found) + " is here but " + std::string(prm) +
+              " is not: every set needs its parameter file, whose first line holds the mirroring "
+              "and battery letters (an empty file is a valid default)\n");
+}
+std::string advice_similar_sets(std::string_view base, std::string_view sets) {
+  return text("trellim: no set " + std::string(base) +
+              " here; sets with a similar name: " + std::string(sets) + "\n");
 }
 std::string advice_give_disk_number(std::string_view pasofile) {
   return text("trellim: a disk set has no mapper number: trellim --fds " + std::string(pasofile) +
@@ -136,9 +152,13 @@ std::string advice_give_disk_number(std::string_view pasofile) {
 }
 std::string advice_did_you_mean(std::string_view named, std::string_view set,
                                 std::string_view map_no) {
+  return advice_did_you_mean(named, set, set, map_no);
+}
+std::string advice_did_you_mean(std::string_view named, std::string_view set,
+                                std::string_view command, std::string_view map_no) {
   return text("trellim: " + std::string(named) + " is one of the files of the set " +
-              std::string(set) + "; did you mean trellim " + std::string(set) + " " +
-              std::string(map_no) + "?\n");
+              std::string(set) + "; did you mean trellim " + std::string(command) +
+              (map_no.empty() ? "" : " ") + std::string(map_no) + "?\n");
 }
 
 std::string fds_with_nes2() {

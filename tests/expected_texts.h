@@ -49,10 +49,18 @@ std::string advice_dump_otherwise(std::string_view name, int map_no, std::string
                                   std::string_view title);
 std::string advice_listed_boards(std::string_view title, std::string_view choices);
 std::string advice_usage();
-std::string advice_give_number(std::string_view pasofile);
+// COMMAND as "trellim game" or "trellim --nes2 game".
+std::string advice_give_number(std::string_view command);
+std::string advice_nes2_numbers(std::string_view pasofile, std::string_view map_no);
+std::string advice_prm_missing(std::string_view found, std::string_view prm);
+std::string advice_similar_sets(std::string_view base, std::string_view sets);
 std::string advice_give_disk_number(std::string_view pasofile);
 std::string advice_did_you_mean(std::string_view named, std::string_view set,
                                 std::string_view map_no);
+// The same with COMMAND, the options and the set ("--fds disk"), in place of
+// the set.
+std::string advice_did_you_mean(std::string_view named, std::string_view set,
+                                std::string_view command, std::string_view map_no);
 std::string advice_nes2_guesses(std::string_view guesses);
 std::string advice_units(std::string_view name, long long size, int unit_kib);
 

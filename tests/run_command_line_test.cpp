@@ -81,6 +81,76 @@ TEST_F(conversion, a_data_file_named_for_the_set_gets_advice) {
   }
 }
 
+// Advice after a run that could not start: it names what is there, and the
+// command that works, never a number no list gave.
+TEST_F(conversion, advice_names_what_is_there_instead) {
+  struct row {
+    const char* what;
+    names files;  // made-up files in the folder
+    names args;
+    std::string expected_out;  // after the banner
+    std::string expected_err;
+  };
+  const row rows[] = {
+      {"a number above 255",
+       {"smb3.prm", "smb3.prg"},
+       {"smb3", "256"},
+       map_no_out_of_range("256"),
+       advice_nes2_numbers("smb3", "256")},
+      {"a submapper",
+       {"smb3.prm", "smb3.prg"},
+       {"smb3", "4.1"},
+       map_no_out_of_range("4.1"),
+       advice_nes2_numbers("smb3", "4.1")},
+      // Beyond what --nes2 takes too: no advice to try it.
+      {"a number above 4095",
+       {"smb3.prm", "smb3.prg"},
+       {"smb3", "4096"},
+       map_no_out_of_range("4096"),
+       ""},
+      {"the data without the parameter file",
+       {"nosuch.prg", "nosuch.chr"},
+       {"nosuch", "4"},
+       prm_not_found("nosuch.prm"),
+       advice_prm_missing("nosuch.prg", "nosuch.prm")},
+      {"a disk file without the parameter file",
+       {"disk.dkb"},
+       {"disk", "0"},
+       prm_not_found("disk.prm"),
+       advice_prm_missing("disk.dkb", "disk.prm")},
+      {"a name mistyped",
+       {"game.prm", "game.prg", "Gmae2.PRM", "other.prm"},
+       {"gmae", "4"},
+       prm_not_found("gmae.prm"),
+       advice_similar_sets("gmae", "Gmae2.PRM, game.prm")},
+      {"nothing like it", {"game.prm", "game.prg"}, {"zz", "4"}, prm_not_found("zz.prm"), ""},
+      // The options given stay in the command advised.
+      {"a file of the set with --nes2",
+       {"game.prm", "game.prg"},
+       {"--nes2", "game.prg", "4.1"},
+       prm_not_found("game.prg.prm"),
+       advice_did_you_mean("game.prg", "game", "--nes2 game", "4.1")},
+      {"a disk file with --fds",
+       {"disk.prm", "disk.dka"},
+       {"--fds", "disk.dka"},
+       prm_not_found("disk.dka.prm"),
+       advice_did_you_mean("disk.dka", "disk", "--fds disk", "")},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    clear_folder();
+    for (const std::string& file : r.files) {
+      write_file(file, "H");
+    }
+    const run_result result = run(r.args);
+    EXPECT_EQ(result.out, banner() + r.expected_out);
+    EXPECT_EQ(result.status, 1);
+    if (!launched()) {
+      EXPECT_EQ(result.err, r.expected_err);
+    }
+  }
+}
+
 TEST_F(conversion, help_and_version) {
   const std::string help =
       usage() + text(

@@ -151,8 +151,8 @@ TEST_F(conversion, auto_refuses_what_the_list_cannot_number) {
     EXPECT_EQ(result.status, 1);
     // What to do next, on standard error.
     if (!launched()) {
-      EXPECT_EQ(result.err,
-                r.prm == "HD" ? advice_give_disk_number("game") : advice_give_number("game"));
+      EXPECT_EQ(result.err, r.prm == "HD" ? advice_give_disk_number("game")
+                                          : advice_give_number("trellim game"));
     }
     EXPECT_EQ(read_file("game.NES"), "earlier output");
     EXPECT_EQ(folder_contents(), before);
