@@ -32,6 +32,9 @@ inline constexpr std::string_view help =
     "image emulators load disk games from: every side checked and written in\n"
     "its place. Emulators run it with your own copy of the disk BIOS.\n"
     "\n"
+    "trellim --repeat-prg pasofile map-no writes 8 KiB of program data twice,\n"
+    "so that the image holds the 16 KiB its header counts.\n"
+    "\n"
     "More: man trellim (on Windows, trellim-manual.txt beside trellim.exe).\n";
 // For --version: the program and its version.
 inline constexpr std::string_view version = "trellim %s\n";
@@ -47,6 +50,14 @@ inline constexpr std::string_view nes2_disk_set =
     "--nes2 not for a disk set: a NES 2.0 header has no place for disk sides \n\n <BR> \n\n";
 inline constexpr std::string_view fds_with_nes2 =
     "--fds and --nes2 not together: a .fds image has no iNES header \n\n <BR> \n\n";
+inline constexpr std::string_view fds_with_repeat_prg =
+    "--fds and --repeat-prg not together: a .fds image has no program data \n\n <BR> \n\n";
+inline constexpr std::string_view repeat_prg_disk_set =
+    "--repeat-prg not for a disk set: it repeats a cartridge's program data \n\n <BR> \n\n";
+// --repeat-prg with program data of another size than 8 KiB: the file, its
+// size.
+inline constexpr std::string_view repeat_prg_size =
+    "--repeat-prg is for 8 KiB of program data: %s holds %s bytes \n\n <BR> \n\n";
 inline constexpr std::string_view fds_cartridge_set =
     "--fds not for a cartridge set: its parameter line does not make it a disk set \n\n <BR> "
     "\n\n";
@@ -96,6 +107,9 @@ inline constexpr std::string_view chr_units =
     "%s holds %s bytes, not a whole number of 8 KiB units: the header counts %s, so the "
     "image will not load as it stands";
 inline constexpr std::string_view size_line = "size : %s \n";
+// --repeat-prg: the program data written twice.
+inline constexpr std::string_view prg_repeated =
+    "size : %s holds 8192 bytes, written twice: the image holds the 16 KiB the header counts \n";
 // --fds: what was changed in a side as read (the file, then what), a side
 // missing before a later one, a character-data file left out; the disk the
 // list knows, or what its block 1 says.
@@ -174,6 +188,11 @@ inline constexpr std::string_view advice_bios =
 // The file named, the set, then the command meant ("trellim --fds game").
 inline constexpr std::string_view advice_did_you_mean =
     "trellim: %s is one of the files of the set %s; did you mean %s?\n";
+// 8 KiB of program data without --repeat-prg: the command with the option,
+// then the number as given.
+inline constexpr std::string_view advice_repeat_prg =
+    "trellim: %s %s writes the 8 KiB twice, so that the image holds the 16 KiB its header "
+    "counts; a board without program banking shows the same bytes twice all the same\n";
 inline constexpr std::string_view advice_nes2_guesses =
     "trellim: no list gives these fields of the NES 2.0 header, so they are guesses: %s\n";
 // Any one text of advice.

@@ -96,6 +96,8 @@ struct nes2_fields {
 
 inline constexpr std::size_t nes_header_size = 16;
 inline constexpr std::int64_t prg_unit = 16384;
+// The program data that --repeat-prg writes twice: half a unit.
+inline constexpr std::int64_t repeated_prg_size = prg_unit / 2;
 inline constexpr std::int64_t chr_unit = 8192;
 // Byte 4 and byte 5 count up to 255 units; a file of 256 units or more
 // cannot be described by the header.

@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "command_line.h"
 #include "crc32.h"
 #include "disk_mode.h"
 #include "file_set.h"
@@ -19,78 +21,22 @@
 #include "nes_header.h"
 #include "output_file.h"
 #include "platform.h"
+#include "run_state.h"
 #include "set_search.h"
 #include "transfer.h"
 
 namespace trellim {
 
-namespace {
-
-constexpr int status_succeeded = 0;
-constexpr int status_failed = 1;
-
-using platform::open_status;
-
-// Everything one run holds from its start to its end.
-struct run_state {
-  run_state(const char* pasofile, const char* map_no_given)
-      : pasofile(pasofile), map_no_given(map_no_given), names(pasofile) {}
-
-  // The two arguments as given.
-  std::string_view pasofile;
-  std::string_view map_no_given;
-  file_set_names names;
-  // --nes2: the header is NES 2.0, the number up to 4095, with a submapper.
-  bool nes2 = false;
-  // --fds: a disk set into a .fds image; the number changes nothing.
-  bool fds = false;
-  std::uint16_t map_no = 0;
-  std::optional<std::uint8_t> submapper_given;
-  // "auto": the lists give the mapper number.
-  bool map_no_from_list = false;
-  parameter_line prm_line;
-  // The parameter file is closed once its line is read; the output must
-  // still never replace it.
-  std::optional<platform::file_identity> prm_identity;
-  ines_header nes_header;
-  std::int64_t prg_size = 0;
-  std::int64_t chr_size = 0;
-  // Whether the header says each size exactly.
-  bool prg_exact = true;
-  bool chr_exact = true;
-  input_file prg_file;
-  input_file chr_file;
-  disk_files disks;
-  // The CRC-32 of each kind of data, taken as it is copied.
-  crc32 prg_crc;
-  crc32 chr_crc;
-};
-
-enum class data_file { opened, not_found, failed };
-
-// Opens a data file and measures it. A file that is there but cannot be read,
-// and one whose size ends the run (size_stop), end it: their message is
-// printed here and the result is `failed`. A missing file is left to the
-// caller, for whom it means different things.
-data_file open_data_file(const std::string& name, data_kind kind, bool nes2, input_file& file,
-                         std::int64_t& size) {
-  opened_input input = open_input(name);
-  if (input.status == open_status::not_found) {
-    return data_file::not_found;
-  }
-  const std::optional<std::int64_t> measured =
-      input.status == open_status::opened ? measure_file(input.file.get()) : std::nullopt;
-  if (!measured) {
-    messages::print(messages::cannot_be_read, name);
-    return data_file::failed;
-  }
-  if (const std::string_view stop = size_stop(kind, *measured, nes2); !stop.empty()) {
-    messages::print(stop, name);
-    return data_file::failed;
-  }
-  file = std::move(input.file);
-  size = *measured;
-  return data_file::opened;
+// The command as given up to the set's name, with `pasofile` in its place
+// and `more` options added: "trellim --nes2 game".
+std::string command_for(const run_state& state, std::string_view pasofile, std::string_view more) {
+  std::string command = "trellim ";
+  command.append(state.nes2 ? "--nes2 " : "")
+      .append(state.fds ? "--fds " : "")
+      .append(state.repeat_prg ? "--repeat-prg " : "")
+      .append(more)
+      .append(pasofile);
+  return command;
 }
 
 // What the run says when the header cannot say `size` bytes exactly (not a
@@ -120,6 +66,40 @@ void report_units(std::string_view text, const std::string& name, std::int64_t s
   }
 }
 
+namespace {
+
+constexpr int status_succeeded = 0;
+constexpr int status_failed = 1;
+
+using platform::open_status;
+
+enum class data_file { opened, not_found, failed };
+
+// Opens a data file and measures it. A file that is there but cannot be read,
+// and one whose size ends the run (size_stop), end it: their message is
+// printed here and the result is `failed`. A missing file is left to the
+// caller, for whom it means different things.
+data_file open_data_file(const std::string& name, data_kind kind, bool nes2, input_file& file,
+                         std::int64_t& size) {
+  opened_input input = open_input(name);
+  if (input.status == open_status::not_found) {
+    return data_file::not_found;
+  }
+  const std::optional<std::int64_t> measured =
+      input.status == open_status::opened ? measure_file(input.file.get()) : std::nullopt;
+  if (!measured) {
+    messages::print(messages::cannot_be_read, name);
+    return data_file::failed;
+  }
+  if (const std::string_view stop = size_stop(kind, *measured, nes2); !stop.empty()) {
+    messages::print(stop, name);
+    return data_file::failed;
+  }
+  file = std::move(input.file);
+  size = *measured;
+  return data_file::opened;
+}
+
 // The mode step in cartridge mode: the program data. Returns false after
 // printing the message that ends the run.
 bool open_prg(run_state& state) {
@@ -133,8 +113,46 @@ bool open_prg(run_state& state) {
     case data_file::opened:
       break;
   }
+  if (state.repeat_prg) {
+    if (state.prg_size != repeated_prg_size) {
+      messages::print(messages::repeat_prg_size, {prg, std::to_string(state.prg_size)});
+      return false;
+    }
+    state.prg_exact = state.nes_header.set_prg_count(2 * repeated_prg_size);
+    return true;
+  }
   state.prg_exact = state.nes_header.set_prg_count(state.prg_size);
   advise_on_units(messages::prg_units, prg, state.prg_size, prg_unit, state.prg_exact);
+  if (state.prg_size == repeated_prg_size) {
+    messages::advise(messages::advice_repeat_prg,
+                     {command_for(state, state.pasofile, "--repeat-prg "), state.map_no_given});
+  }
+  return true;
+}
+
+// --repeat-prg: the 8 KiB of program data read whole, written twice, and
+// reported once with what was done. Returns false after printing what
+// failed.
+bool copy_prg_twice(run_state& state, std::FILE* output) {
+  std::array<unsigned char, repeated_prg_size> prg{};
+  const std::size_t got = std::fread(prg.data(), 1, prg.size(), state.prg_file.get());
+  unsigned char beyond = 0;
+  // The file must still hold exactly the bytes measured.
+  const bool read = got == prg.size() && std::fread(&beyond, 1, 1, state.prg_file.get()) == 0 &&
+                    std::ferror(state.prg_file.get()) == 0;
+  state.prg_file.reset();
+  messages::print_report(state.names.prg, static_cast<std::int64_t>(got));
+  if (!read) {
+    messages::print(messages::read_error);
+    return false;
+  }
+  state.prg_crc.update(prg.data(), prg.size());
+  if (std::fwrite(prg.data(), 1, prg.size(), output) != prg.size() ||
+      std::fwrite(prg.data(), 1, prg.size(), output) != prg.size()) {
+    messages::print(messages::write_error);
+    return false;
+  }
+  messages::print(messages::prg_repeated, state.names.prg);
   return true;
 }
 
@@ -170,14 +188,6 @@ bool open_inputs(run_state& state) {
     return false;
   }
   return !state.prm_line.looks_for_chr() || open_chr(state);
-}
-
-// The command as given up to the set's name, with `pasofile` in its place:
-// "trellim --nes2 game".
-std::string command_for(const run_state& state, std::string_view pasofile) {
-  std::string command = "trellim ";
-  command.append(state.nes2 ? "--nes2 " : "").append(state.fds ? "--fds " : "").append(pasofile);
-  return command;
 }
 
 // Advice when the parameter file is not there: the set that the user may
@@ -248,147 +258,6 @@ std::vector<platform::file_identity> input_identities(const run_state& state) {
   return identities;
 }
 
-// Advice when the list knows the set under another number than `map_no`:
-// one board with another number, or boards that disagree, none of them on
-// `map_no`.
-void advise_on_listed_number(const known_cartridge& known, std::uint16_t map_no) {
-  if (known.map_no && *known.map_no != map_no) {
-    messages::advise(messages::advice_listed_otherwise,
-                     {known.title, known.board, std::to_string(*known.map_no)});
-  }
-  const bool listed =
-      std::any_of(known.boards.begin(), known.boards.end(),
-                  [map_no](const listed_board& board) { return board.map_no == map_no; });
-  if (!known.boards.empty() && !listed) {
-    messages::advise(messages::advice_listed_boards, {known.title, board_choices(known)});
-  }
-}
-
-// Advice when the list of dumps knows the set under another number than
-// `map_no`, or calls it bad or overdumped.
-void advise_on_dump(const known_dump& dump, std::uint16_t map_no) {
-  if (dump.map_no && *dump.map_no != map_no) {
-    const std::string listed = std::to_string(*dump.map_no);
-    if (dump.origin) {
-      messages::advise(messages::advice_dump_otherwise_from_board,
-                       {dump.name, listed, dump.origin->board, dump.origin->title});
-    } else {
-      messages::advise(messages::advice_dump_otherwise, {dump.name, listed});
-    }
-  }
-  const std::string standing = standing_text(dump);
-  if (!standing.empty()) {
-    messages::advise(messages::advice_dump_standing, {dump.name, standing});
-  }
-}
-
-// Writes the header again at the start of the output, once what the lists
-// say is in it. Returns false after printing why it failed.
-bool rewrite_header(const run_state& state, std::FILE* output) {
-  const ines_header::bytes_type& header = state.nes_header.bytes();
-  if (std::fseek(output, 0, SEEK_SET) != 0 ||
-      std::fwrite(header.data(), 1, header.size(), output) != header.size()) {
-    messages::print(messages::write_error);
-    return false;
-  }
-  return true;
-}
-
-// Puts the number a list gives into the run and its header.
-void take_listed_number(run_state& state, std::uint8_t map_no) {
-  state.map_no = map_no;
-  state.nes_header.set_map_no(map_no);
-}
-
-// --nes2: the NES 2.0 fields from the lists, or guessed, into the header;
-// advice names the guesses.
-void take_nes2_fields(run_state& state, const std::optional<known_cartridge>& known,
-                      const std::optional<known_dump>& dump) {
-  const nes2_choice choice = choose_nes2_fields(
-      known, dump,
-      {state.map_no, state.submapper_given, state.chr_size != 0, state.prm_line.at(14) == 'E'});
-  state.nes_header.apply_nes2_fields(state.map_no, choice.fields);
-  if (!choice.guesses.empty()) {
-    messages::advise(messages::advice_nes2_guesses, {choice.guesses});
-  }
-}
-
-// "auto" with a cartridge of the cartridge list: its number, or why there is
-// none. Returns false after printing the message that ends the run.
-bool take_cartridge_number(run_state& state, const known_cartridge& known) {
-  if (!known.boards.empty() || !known.map_no) {
-    if (!known.boards.empty()) {
-      messages::print(messages::auto_boards_disagree, {known.title, board_choices(known)});
-    } else {
-      messages::print(messages::auto_no_number, {known.title, known.board});
-    }
-    messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
-    return false;
-  }
-  take_listed_number(state, *known.map_no);
-  messages::print(messages::known_cartridge,
-                  {known.title, known.board, std::to_string(*known.map_no)});
-  return true;
-}
-
-// "auto" with a dump that only the list of dumps knows: its number, where
-// the number came from, and the list's standing. Returns false after
-// printing the message that ends the run.
-bool take_dump_number(run_state& state, const known_dump& dump) {
-  if (!dump.map_no) {
-    messages::print(messages::auto_dump_no_number, {dump.name});
-    messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
-    return false;
-  }
-  take_listed_number(state, *dump.map_no);
-  const std::string map_no = std::to_string(*dump.map_no);
-  if (dump.origin) {
-    messages::print(messages::known_dump_from_board,
-                    {dump.name, map_no, dump.origin->board, dump.origin->title});
-  } else {
-    messages::print(messages::known_dump, {dump.name, map_no});
-  }
-  const std::string standing = standing_text(dump);
-  if (!standing.empty()) {
-    messages::print(messages::dump_standing, {standing});
-  }
-  return true;
-}
-
-// Looks the cartridge set up in the lists, once all its data is copied: the
-// cartridge list first, then the list of dumps, which holds only what the
-// first does not know. With "auto", the number a list gives goes into the
-// header and the report says which list gave it; a set neither list knows,
-// or knows without a number, ends the run: the function returns false after
-// printing why. With a number, a list that knows better is advice only.
-bool identify(run_state& state, std::FILE* output) {
-  const data_key prg{state.prg_size, state.prg_crc.value()};
-  const data_key chr{state.chr_size, state.chr_crc.value()};
-  const std::optional<known_cartridge> known = find_known_cartridge(prg, chr);
-  const std::optional<known_dump> dump = known ? std::nullopt : find_known_dump(prg, chr);
-  if (!state.map_no_from_list) {
-    if (known) {
-      advise_on_listed_number(*known, state.map_no);
-    } else if (dump) {
-      advise_on_dump(*dump, state.map_no);
-    }
-  } else if (!known && !dump) {
-    messages::print(messages::auto_not_known);
-    messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
-    return false;
-  } else if (known ? !take_cartridge_number(state, *known) : !take_dump_number(state, *dump)) {
-    return false;
-  } else {
-    // A user of auto reads the report, so it says what the advice says.
-    report_units(messages::prg_units, state.names.prg, state.prg_size, prg_unit, state.prg_exact);
-    report_units(messages::chr_units, state.names.chr, state.chr_size, chr_unit, state.chr_exact);
-  }
-  if (state.nes2) {
-    take_nes2_fields(state, known, dump);
-  }
-  return !(state.map_no_from_list || state.nes2) || rewrite_header(state, output);
-}
-
 // Ends the writing of an output: closes it, and when all of it was
 // `written`, moves it onto its `name` once the report is out. Returns the
 // exit status after the last line.
@@ -433,7 +302,9 @@ int write_output(run_state& state) {
     messages::print(messages::write_error);
   }
   // The data files must still hold what the header counts.
-  if (state.prg_size != 0) {
+  if (state.repeat_prg) {
+    written = copy_prg_twice(state, output.stream()) && written;
+  } else if (state.prg_size != 0) {
     written = copy_file_data(std::move(state.prg_file), state.names.prg, output.stream(),
                              state.prg_size, &state.prg_crc) &&
               written;
@@ -537,30 +408,22 @@ int run(int argc, const char* const* argv) {
       return status_succeeded;
     }
   }
-  // Options before the set's name: --nes2 asks for a NES 2.0 header and
-  // takes the name and a number; --fds asks for a .fds image of a disk set
-  // and takes the name, and a number or auto that changes nothing.
-  const auto is = [argc, argv](int at, std::string_view option) {
-    return at < argc && option == argv[at];
-  };
-  const bool fds = is(1, "--fds") || (is(1, "--nes2") && is(2, "--fds"));
-  const bool nes2 = fds ? is(1, "--nes2") || is(2, "--nes2") : argc == 4 && is(1, "--nes2");
-  const int first = 1 + (fds ? 1 : 0) + (nes2 ? 1 : 0);
-  const int given = argc - first;
-  if (fds ? given < 1 || given > 2 : given != 2) {
+  const std::optional<command_line> given = parse_command_line(argc, argv);
+  if (!given) {
     messages::print(messages::usage);
     messages::advise(messages::advice_usage, {});
     return status_failed;
   }
-  run_state state(argv[first], given == 2 ? argv[first + 1] : "");
-  state.nes2 = nes2;
-  state.fds = fds;
+  run_state state(given->pasofile, given->map_no != nullptr ? given->map_no : "");
+  state.nes2 = given->nes2;
+  state.fds = given->fds;
+  state.repeat_prg = given->repeat_prg;
   messages::print(messages::banner);
-  if (fds && nes2) {
-    messages::print(messages::fds_with_nes2);
+  if (state.fds && (state.nes2 || state.repeat_prg)) {
+    messages::print(state.nes2 ? messages::fds_with_nes2 : messages::fds_with_repeat_prg);
     return status_failed;
   }
-  if (given == 2 && !take_map_no(state, argv[first + 1])) {
+  if (given->map_no != nullptr && !take_map_no(state, given->map_no)) {
     return status_failed;
   }
   state.nes_header.set_magic();
@@ -569,6 +432,10 @@ int run(int argc, const char* const* argv) {
   }
 
   if (!read_parameter_file(state)) {
+    return status_failed;
+  }
+  if (state.repeat_prg && state.prm_line.disk_mode()) {
+    messages::print(messages::repeat_prg_disk_set);
     return status_failed;
   }
   if (state.fds) {

@@ -161,6 +161,27 @@ std::string advice_did_you_mean(std::string_view named, std::string_view set,
               (map_no.empty() ? "" : " ") + std::string(map_no) + "?\n");
 }
 
+std::string advice_repeat_prg(std::string_view command, std::string_view map_no) {
+  return text("trellim: " + std::string(command) + " " + std::string(map_no) +
+              " writes the 8 KiB twice, so that the image holds the 16 KiB its header counts; a "
+              "board without program banking shows the same bytes twice all the same\n");
+}
+std::string prg_repeated(std::string_view name) {
+  return text("size : " + std::string(name) +
+              " holds 8192 bytes, written twice: the image holds the 16 KiB the header counts \n");
+}
+std::string repeat_prg_size(std::string_view name, long long size) {
+  return text("--repeat-prg is for 8 KiB of program data: " + std::string(name) + " holds " +
+              std::to_string(size) + " bytes \n\n <BR> \n\n");
+}
+std::string repeat_prg_disk_set() {
+  return text(
+      "--repeat-prg not for a disk set: it repeats a cartridge's program data \n\n <BR> \n\n");
+}
+std::string fds_with_repeat_prg() {
+  return text(
+      "--fds and --repeat-prg not together: a .fds image has no program data \n\n <BR> \n\n");
+}
 std::string fds_with_nes2() {
   return text("--fds and --nes2 not together: a .fds image has no iNES header \n\n <BR> \n\n");
 }

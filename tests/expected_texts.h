@@ -64,6 +64,14 @@ std::string advice_did_you_mean(std::string_view named, std::string_view set,
 std::string advice_nes2_guesses(std::string_view guesses);
 std::string advice_units(std::string_view name, long long size, int unit_kib);
 
+// --repeat-prg: the advice (COMMAND as "trellim --repeat-prg game"), the
+// report's line, the refusals.
+std::string advice_repeat_prg(std::string_view command, std::string_view map_no);
+std::string prg_repeated(std::string_view name);
+std::string repeat_prg_size(std::string_view name, long long size);
+std::string repeat_prg_disk_set();
+std::string fds_with_repeat_prg();
+
 // Disk sets and --fds: the texts that end a run, the report's lines, advice.
 std::string fds_with_nes2();
 std::string fds_cartridge_set();

@@ -151,6 +151,74 @@ TEST_F(conversion, advice_names_what_is_there_instead) {
   }
 }
 
+// --repeat-prg: 8 KiB of program data written twice, so that the image
+// holds the 16 KiB its header counts; nothing else, and refused where it
+// cannot do that.
+TEST_F(conversion, repeat_prg_writes_8_kib_twice) {
+  const std::string prg = data(8 * kib, 1);
+  const std::string chr = data(8 * kib, 2);
+  struct row {
+    const char* what;
+    names args;
+    std::string expected_header;
+  };
+  const row rows[] = {
+      {"an iNES header",
+       {"--repeat-prg", "game", "0"},
+       std::string("NES\x1A\x01\x01\x01\x00", 8) + std::string(8, '\0')},
+      // The options in either order; NES 2.0 counts one 16 KiB unit too.
+      {"a NES 2.0 header",
+       {"--repeat-prg", "--nes2", "game", "0"},
+       std::string("NES\x1A\x01\x01\x01\x08", 8) + std::string(8, '\0')},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    clear_folder();
+    write_file("game.prm", "H");
+    write_file("game.prg", prg);
+    write_file("game.chr", chr);
+    const run_result result = run(r.args);
+    EXPECT_EQ(result.out, banner() + report("game.prg", 8 * kib) + prg_repeated("game.prg") +
+                              report("game.chr", 8 * kib) + created("game.NES"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(read_file("game.NES") == r.expected_header + prg + prg + chr);
+  }
+  struct refusal {
+    const char* what;
+    names args;
+    const char* prm;
+    std::size_t prg_size;
+    std::string expected_out;  // after the banner
+  };
+  const refusal refusals[] = {
+      {"16 KiB of program data",
+       {"--repeat-prg", "game", "0"},
+       "H",
+       16 * kib,
+       repeat_prg_size("game.prg", 16 * kib)},
+      {"4 KiB of program data",
+       {"--repeat-prg", "game", "0"},
+       "H",
+       4 * kib,
+       repeat_prg_size("game.prg", 4 * kib)},
+      {"a disk set", {"--repeat-prg", "game", "0"}, "HD", 8 * kib, repeat_prg_disk_set()},
+      {"with --fds", {"--repeat-prg", "--fds", "game"}, "HD", 8 * kib, fds_with_repeat_prg()},
+  };
+  for (const refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    clear_folder();
+    write_file("game.prm", r.prm);
+    write_file("game.prg", data(r.prg_size, 1));
+    write_file("game.dka", data(1000, 3));
+    const run_result result = run(r.args);
+    EXPECT_EQ(result.out, banner() + r.expected_out);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(exists("game.NES"));
+  }
+  // An option given twice is not taken.
+  EXPECT_EQ(run({"--repeat-prg", "--repeat-prg", "game", "0"}).out, usage());
+}
+
 TEST_F(conversion, help_and_version) {
   const std::string help =
       usage() + text(
@@ -170,6 +238,9 @@ TEST_F(conversion, help_and_version) {
                     "trellim --fds pasofile [map-no] turns a disk set into pasofile.fds, the\n"
                     "image emulators load disk games from: every side checked and written in\n"
                     "its place. Emulators run it with your own copy of the disk BIOS.\n"
+                    "\n"
+                    "trellim --repeat-prg pasofile map-no writes 8 KiB of program data twice,\n"
+                    "so that the image holds the 16 KiB its header counts.\n"
                     "\n"
                     "More: man trellim (on Windows, trellim-manual.txt beside trellim.exe).\n");
   struct row {

@@ -86,6 +86,9 @@ TEST_F(conversion, auto_says_in_the_report_when_the_header_cannot_count_the_data
       units += units_line("game.prg", prg_size, 16);
       advice += advice_units("game.prg", prg_size, 16);
     }
+    if (prg_size == 8192) {
+      advice += advice_repeat_prg("trellim --repeat-prg game", "auto");
+    }
     if (chr_size % 8192 != 0) {
       units += units_line("game.chr", chr_size, 8);
       advice += advice_units("game.chr", chr_size, 8);

@@ -60,7 +60,12 @@ TEST_F(conversion, nes2_header_of_a_set_no_list_knows) {
     EXPECT_EQ(result.out, expected + created("game.NES"));
     EXPECT_EQ(result.status, 0);
     if (!launched()) {
-      EXPECT_EQ(result.err, advice_nes2_guesses(r.guesses));
+      // 8 KiB of program data, said exactly, still needs a board that
+      // takes it: the advice names --repeat-prg.
+      EXPECT_EQ(result.err, (r.prg_size == 8 * kib
+                                 ? advice_repeat_prg("trellim --nes2 --repeat-prg game", r.map_no)
+                                 : std::string()) +
+                                advice_nes2_guesses(r.guesses));
     }
     const std::string image = read_file("game.NES");
     EXPECT_EQ(image.substr(0, 16), r.expected_header);
@@ -108,7 +113,12 @@ TEST_F(conversion, nes2_header_from_the_list_of_known_cartridges) {
       }
       EXPECT_EQ(result.out, expected + created("game.NES"));
       EXPECT_EQ(result.status, 0);
-      expect_no_error_stream(result);
+      if (r.set.prg.size() == 8192) {
+        EXPECT_EQ(result.err, advice_repeat_prg("trellim --nes2 --repeat-prg game",
+                                                given ? std::to_string(*known.map_no) : "auto"));
+      } else {
+        expect_no_error_stream(result);
+      }
       const std::string image = read_file("game.NES");
       const nes2_fields& f = known.nes2;
       EXPECT_EQ(at(image, 6) >> 4, *known.map_no & 0x0F);

@@ -1,0 +1,158 @@
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "known_cartridges.h"
+#include "known_dumps.h"
+#include "messages.h"
+#include "nes2_fields.h"
+#include "run_state.h"
+
+namespace trellim {
+
+namespace {
+
+// Advice when the list knows the set under another number than `map_no`:
+// one board with another number, or boards that disagree, none of them on
+// `map_no`.
+void advise_on_listed_number(const known_cartridge& known, std::uint16_t map_no) {
+  if (known.map_no && *known.map_no != map_no) {
+    messages::advise(messages::advice_listed_otherwise,
+                     {known.title, known.board, std::to_string(*known.map_no)});
+  }
+  const bool listed =
+      std::any_of(known.boards.begin(), known.boards.end(),
+                  [map_no](const listed_board& board) { return board.map_no == map_no; });
+  if (!known.boards.empty() && !listed) {
+    messages::advise(messages::advice_listed_boards, {known.title, board_choices(known)});
+  }
+}
+
+// Advice when the list of dumps knows the set under another number than
+// `map_no`, or calls it bad or overdumped.
+void advise_on_dump(const known_dump& dump, std::uint16_t map_no) {
+  if (dump.map_no && *dump.map_no != map_no) {
+    const std::string listed = std::to_string(*dump.map_no);
+    if (dump.origin) {
+      messages::advise(messages::advice_dump_otherwise_from_board,
+                       {dump.name, listed, dump.origin->board, dump.origin->title});
+    } else {
+      messages::advise(messages::advice_dump_otherwise, {dump.name, listed});
+    }
+  }
+  const std::string standing = standing_text(dump);
+  if (!standing.empty()) {
+    messages::advise(messages::advice_dump_standing, {dump.name, standing});
+  }
+}
+
+// Writes the header again at the start of the output, once what the lists
+// say is in it. Returns false after printing why it failed.
+bool rewrite_header(const run_state& state, std::FILE* output) {
+  const ines_header::bytes_type& header = state.nes_header.bytes();
+  if (std::fseek(output, 0, SEEK_SET) != 0 ||
+      std::fwrite(header.data(), 1, header.size(), output) != header.size()) {
+    messages::print(messages::write_error);
+    return false;
+  }
+  return true;
+}
+
+// Puts the number a list gives into the run and its header.
+void take_listed_number(run_state& state, std::uint8_t map_no) {
+  state.map_no = map_no;
+  state.nes_header.set_map_no(map_no);
+}
+
+// --nes2: the NES 2.0 fields from the lists, or guessed, into the header;
+// advice names the guesses.
+void take_nes2_fields(run_state& state, const std::optional<known_cartridge>& known,
+                      const std::optional<known_dump>& dump) {
+  const nes2_choice choice = choose_nes2_fields(
+      known, dump,
+      {state.map_no, state.submapper_given, state.chr_size != 0, state.prm_line.at(14) == 'E'});
+  state.nes_header.apply_nes2_fields(state.map_no, choice.fields);
+  if (!choice.guesses.empty()) {
+    messages::advise(messages::advice_nes2_guesses, {choice.guesses});
+  }
+}
+
+// "auto" with a cartridge of the cartridge list: its number, or why there is
+// none. Returns false after printing the message that ends the run.
+bool take_cartridge_number(run_state& state, const known_cartridge& known) {
+  if (!known.boards.empty() || !known.map_no) {
+    if (!known.boards.empty()) {
+      messages::print(messages::auto_boards_disagree, {known.title, board_choices(known)});
+    } else {
+      messages::print(messages::auto_no_number, {known.title, known.board});
+    }
+    messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
+    return false;
+  }
+  take_listed_number(state, *known.map_no);
+  messages::print(messages::known_cartridge,
+                  {known.title, known.board, std::to_string(*known.map_no)});
+  return true;
+}
+
+// "auto" with a dump that only the list of dumps knows: its number, where
+// the number came from, and the list's standing. Returns false after
+// printing the message that ends the run.
+bool take_dump_number(run_state& state, const known_dump& dump) {
+  if (!dump.map_no) {
+    messages::print(messages::auto_dump_no_number, {dump.name});
+    messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
+    return false;
+  }
+  take_listed_number(state, *dump.map_no);
+  const std::string map_no = std::to_string(*dump.map_no);
+  if (dump.origin) {
+    messages::print(messages::known_dump_from_board,
+                    {dump.name, map_no, dump.origin->board, dump.origin->title});
+  } else {
+    messages::print(messages::known_dump, {dump.name, map_no});
+  }
+  const std::string standing = standing_text(dump);
+  if (!standing.empty()) {
+    messages::print(messages::dump_standing, {standing});
+  }
+  return true;
+}
+
+}  // namespace
+
+// Looks the cartridge set up in the lists, once all its data is copied: the
+// cartridge list first, then the list of dumps, which holds only what the
+// first does not know. With "auto", the number a list gives goes into the
+// header and the report says which list gave it; a set neither list knows,
+// or knows without a number, ends the run: the function returns false after
+// printing why. With a number, a list that knows better is advice only.
+bool identify(run_state& state, std::FILE* output) {
+  const data_key prg{state.prg_size, state.prg_crc.value()};
+  const data_key chr{state.chr_size, state.chr_crc.value()};
+  const std::optional<known_cartridge> known = find_known_cartridge(prg, chr);
+  const std::optional<known_dump> dump = known ? std::nullopt : find_known_dump(prg, chr);
+  if (!state.map_no_from_list) {
+    if (known) {
+      advise_on_listed_number(*known, state.map_no);
+    } else if (dump) {
+      advise_on_dump(*dump, state.map_no);
+    }
+  } else if (!known && !dump) {
+    messages::print(messages::auto_not_known);
+    messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
+    return false;
+  } else if (known ? !take_cartridge_number(state, *known) : !take_dump_number(state, *dump)) {
+    return false;
+  } else {
+    // A user of auto reads the report, so it says what the advice says.
+    report_units(messages::prg_units, state.names.prg, state.prg_size, prg_unit, state.prg_exact);
+    report_units(messages::chr_units, state.names.chr, state.chr_size, chr_unit, state.chr_exact);
+  }
+  if (state.nes2) {
+    take_nes2_fields(state, known, dump);
+  }
+  return !(state.map_no_from_list || state.nes2) || rewrite_header(state, output);
+}
+
+}  // namespace trellim

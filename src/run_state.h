@@ -1,0 +1,72 @@
+// What one conversion run holds from its start to its end, shared by the
+// run's two files: run.cpp (the run's steps) and identification.cpp (what
+// the lists say of the data once it is copied).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "crc32.h"
+#include "disk_mode.h"
+#include "file_set.h"
+#include "nes_header.h"
+#include "platform.h"
+#include "transfer.h"
+
+namespace trellim {
+
+// Everything one run holds from its start to its end.
+struct run_state {
+  run_state(const char* pasofile, const char* map_no_given)
+      : pasofile(pasofile), map_no_given(map_no_given), names(pasofile) {}
+
+  // The two arguments as given.
+  std::string_view pasofile;
+  std::string_view map_no_given;
+  file_set_names names;
+  // --nes2: the header is NES 2.0, the number up to 4095, with a submapper.
+  bool nes2 = false;
+  // --fds: a disk set into a .fds image; the number changes nothing.
+  bool fds = false;
+  // --repeat-prg: 8 KiB of program data written twice.
+  bool repeat_prg = false;
+  std::uint16_t map_no = 0;
+  std::optional<std::uint8_t> submapper_given;
+  // "auto": the lists give the mapper number.
+  bool map_no_from_list = false;
+  parameter_line prm_line;
+  // The parameter file is closed once its line is read; the output must
+  // still never replace it.
+  std::optional<platform::file_identity> prm_identity;
+  ines_header nes_header;
+  std::int64_t prg_size = 0;
+  std::int64_t chr_size = 0;
+  // Whether the header says each size exactly.
+  bool prg_exact = true;
+  bool chr_exact = true;
+  input_file prg_file;
+  input_file chr_file;
+  disk_files disks;
+  // The CRC-32 of each kind of data, taken as it is copied.
+  crc32 prg_crc;
+  crc32 chr_crc;
+};
+
+// The command as given up to the set's name, with `pasofile` in its place
+// and `more` options added: "trellim --nes2 game".
+[[nodiscard]] std::string command_for(const run_state& state, std::string_view pasofile,
+                                      std::string_view more = {});
+
+// The report's line on data the header cannot say exactly (prg_units or
+// chr_units as `text`); nothing when `exact`.
+void report_units(std::string_view text, const std::string& name, std::int64_t size,
+                  std::int64_t unit, bool exact);
+
+// Looks the cartridge set up in the lists once all its data is copied (see
+// identification.cpp). Returns false after printing why the run ends.
+[[nodiscard]] bool identify(run_state& state, std::FILE* output);
+
+}  // namespace trellim
