@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "known_cartridges.h"
 #include "known_dumps.h"
@@ -59,7 +60,7 @@ bool rewrite_header(const run_state& state, std::FILE* output) {
 }
 
 // Puts the number a list gives into the run and its header.
-void take_listed_number(run_state& state, std::uint8_t map_no) {
+void take_listed_number(run_state& state, std::uint16_t map_no) {
   state.map_no = map_no;
   state.nes_header.set_map_no(map_no);
 }
@@ -77,6 +78,18 @@ void take_nes2_fields(run_state& state, const std::optional<known_cartridge>& kn
   }
 }
 
+// Whether the header asked for holds the listed number: an iNES header
+// holds 0 to 255, a NES 2.0 header up to 4095. Returns false after printing
+// what the run ends with, and advice that names --nes2.
+bool fits_the_header(const run_state& state, std::string_view name, std::uint16_t map_no) {
+  if (state.nes2 || map_no <= 255) {
+    return true;
+  }
+  messages::print(messages::auto_needs_nes2, {name, std::to_string(map_no)});
+  messages::advise(messages::advice_nes2_auto, {command_for(state, state.pasofile, "--nes2 ")});
+  return false;
+}
+
 // "auto" with a cartridge of the cartridge list: its number, or why there is
 // none. Returns false after printing the message that ends the run.
 bool take_cartridge_number(run_state& state, const known_cartridge& known) {
@@ -87,6 +100,9 @@ bool take_cartridge_number(run_state& state, const known_cartridge& known) {
       messages::print(messages::auto_no_number, {known.title, known.board});
     }
     messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
+    return false;
+  }
+  if (!fits_the_header(state, known.title, *known.map_no)) {
     return false;
   }
   take_listed_number(state, *known.map_no);
@@ -102,6 +118,9 @@ bool take_dump_number(run_state& state, const known_dump& dump) {
   if (!dump.map_no) {
     messages::print(messages::auto_dump_no_number, {dump.name});
     messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
+    return false;
+  }
+  if (!fits_the_header(state, dump.name, *dump.map_no)) {
     return false;
   }
   take_listed_number(state, *dump.map_no);

@@ -10,11 +10,11 @@ namespace trellim {
 namespace {
 
 // A number as the list holds it: -1 for none.
-std::optional<std::uint8_t> mapper_number(std::int16_t listed) {
+std::optional<std::uint16_t> mapper_number(std::int16_t listed) {
   if (listed < 0) {
     return std::nullopt;
   }
-  return static_cast<std::uint8_t>(listed);
+  return static_cast<std::uint16_t>(listed);
 }
 
 }  // namespace

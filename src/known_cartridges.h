@@ -65,14 +65,14 @@ struct data_key {
 // A board the list gives a cartridge, and its number.
 struct listed_board {
   std::string board;
-  std::optional<std::uint8_t> map_no;  // none where the board decides none
+  std::optional<std::uint16_t> map_no;  // none where the board decides none; up to 4095
   friend bool operator==(const listed_board&, const listed_board&) = default;
 };
 
 struct known_cartridge {
   std::string title;
   std::string board;
-  std::optional<std::uint8_t> map_no;  // none where the board decides none
+  std::optional<std::uint16_t> map_no;  // none where the board decides none; up to 4095
   // When the list gives the same data more than one board and their numbers
   // disagree: every one of them, in the list's order (map_no is then none).
   // Empty otherwise.

@@ -35,7 +35,7 @@ known_dump describe_dump(std::size_t index) {
   known_dump dump;
   dump.name = listed_string(dump_list::names_starts, index);
   if (dump_list::map_no[index] >= 0) {
-    dump.map_no = static_cast<std::uint8_t>(dump_list::map_no[index]);
+    dump.map_no = static_cast<std::uint16_t>(dump_list::map_no[index]);
   }
   if (dump_list::origin[index] >= 0) {
     dump.origin = describe(static_cast<std::size_t>(dump_list::origin[index]));

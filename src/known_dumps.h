@@ -40,7 +40,7 @@ enum class dump_standing : std::uint8_t { not_said, verified, bad, overdumped };
 
 struct known_dump {
   std::string name;
-  std::optional<std::uint8_t> map_no;
+  std::optional<std::uint16_t> map_no;  // up to 4095
   // The cartridge whose board gave the number: another dump of the same
   // game, whose data the cartridge list knows. None when the number is the
   // list of dumps' own. Its NES 2.0 fields are the dump's.

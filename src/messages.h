@@ -95,6 +95,10 @@ inline constexpr std::string_view known_dump =
 inline constexpr std::string_view known_dump_from_board =
     "dump : %s   map-no : %s   from : board %s of %s \n";
 inline constexpr std::string_view dump_standing = "standing : %s \n";
+// The list's number is above what an iNES header holds: the title or dump,
+// and the number.
+inline constexpr std::string_view auto_needs_nes2 =
+    "map-no:auto %s is mapper %s, which only a NES 2.0 header holds \n";
 inline constexpr std::string_view auto_dump_no_number =
     "map-no:auto %s has no mapper number in the list of dumps \n";
 // Data the header cannot count in whole units: the file, its size and the
@@ -154,6 +158,8 @@ inline constexpr std::string_view advice_give_number =
     "boards), then give its number: %s NUMBER\n";
 // A number or submapper given without --nes2 that --nes2 takes: the set and
 // the number as given.
+// After auto_needs_nes2: the command with --nes2.
+inline constexpr std::string_view advice_nes2_auto = "trellim: %s auto writes it\n";
 inline constexpr std::string_view advice_nes2_numbers =
     "trellim: numbers up to 4095, and submappers, need a NES 2.0 header: trellim --nes2 %s %s\n";
 // The set's parameter file is not there, but a data file of it is.

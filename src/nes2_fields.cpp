@@ -33,7 +33,7 @@ nes2_choice choose_nes2_fields(const std::optional<known_cartridge>& known,
   // The cartridge the fields come from: the one the cartridge list knows, or
   // the one whose board numbered the dump.
   const known_cartridge* cartridge = nullptr;
-  std::optional<std::uint8_t> listed_number;
+  std::optional<std::uint16_t> listed_number;
   if (known) {
     cartridge = &*known;
     listed_number = known->map_no;

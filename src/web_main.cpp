@@ -107,7 +107,7 @@ std::optional<std::pair<trellim::data_key, trellim::data_key>> keys_of(
   return std::pair{*prg_key, *chr_key};
 }
 
-std::string json_number(const std::optional<std::uint8_t>& number) {
+std::string json_number(const std::optional<std::uint16_t>& number) {
   return number ? std::to_string(*number) : "null";
 }
 

@@ -161,6 +161,13 @@ std::string advice_did_you_mean(std::string_view named, std::string_view set,
               (map_no.empty() ? "" : " ") + std::string(map_no) + "?\n");
 }
 
+std::string auto_needs_nes2(std::string_view name, int map_no) {
+  return text("map-no:auto " + std::string(name) + " is mapper " + std::to_string(map_no) +
+              ", which only a NES 2.0 header holds \n");
+}
+std::string advice_nes2_auto(std::string_view command) {
+  return text("trellim: " + std::string(command) + " auto writes it\n");
+}
 std::string advice_repeat_prg(std::string_view command, std::string_view map_no) {
   return text("trellim: " + std::string(command) + " " + std::string(map_no) +
               " writes the 8 KiB twice, so that the image holds the 16 KiB its header counts; a "

@@ -64,6 +64,11 @@ std::string advice_did_you_mean(std::string_view named, std::string_view set,
 std::string advice_nes2_guesses(std::string_view guesses);
 std::string advice_units(std::string_view name, long long size, int unit_kib);
 
+// A listed number above 255 without --nes2, and its advice (COMMAND as
+// "trellim --nes2 game").
+std::string auto_needs_nes2(std::string_view name, int map_no);
+std::string advice_nes2_auto(std::string_view command);
+
 // --repeat-prg: the advice (COMMAND as "trellim --repeat-prg game"), the
 // report's line, the refusals.
 std::string advice_repeat_prg(std::string_view command, std::string_view map_no);

@@ -124,7 +124,8 @@ TEST_F(conversion, nes2_header_from_the_list_of_known_cartridges) {
       EXPECT_EQ(at(image, 6) >> 4, *known.map_no & 0x0F);
       EXPECT_EQ(at(image, 6) & 0x02, f.prg_nvram_shift != 0 ? 0x02 : 0);
       EXPECT_EQ(at(image, 7), 0x08 | (*known.map_no & 0xF0) | f.console);
-      EXPECT_EQ(at(image, 8), f.submapper << 4);
+      // Byte 8: the submapper, and the number's bits 8 to 11.
+      EXPECT_EQ(at(image, 8), f.submapper << 4 | *known.map_no >> 8);
       EXPECT_EQ(at(image, 10), f.prg_ram_shift | f.prg_nvram_shift << 4);
       EXPECT_EQ(at(image, 11), f.chr_ram_shift | f.chr_nvram_shift << 4);
       EXPECT_EQ(at(image, 12), f.timing);
@@ -135,6 +136,33 @@ TEST_F(conversion, nes2_header_from_the_list_of_known_cartridges) {
       }
     }
   }
+}
+
+// A board whose number is above 255 (NESdev wiki, "NES 2.0 Mapper 268" and
+// the like): --nes2 auto writes it; without --nes2 the run says that only a
+// NES 2.0 header holds it and names the option.
+TEST_F(conversion, numbers_above_255_from_the_lists_need_nes2) {
+  const listed_set set = pick_listed([](const known_cartridge& c, std::int64_t chr) {
+    return c.map_no && *c.map_no > 255 && chr > 0;
+  });
+  const known_cartridge& known = set.cartridge;
+  ASSERT_TRUE(known.map_no);
+  const std::string expected = listed_set_files(set.prg, set.chr);
+  const run_result refused = run({"game", "auto"});
+  EXPECT_EQ(refused.out,
+            expected + auto_needs_nes2(known.title, *known.map_no) + not_created("game.NES"));
+  EXPECT_EQ(refused.status, 1);
+  if (!launched()) {
+    EXPECT_EQ(refused.err, advice_nes2_auto("trellim --nes2 game"));
+  }
+  EXPECT_EQ(read_file("game.NES"), "earlier output");
+  const run_result written = run({"--nes2", "game", "auto"});
+  EXPECT_EQ(written.out,
+            expected + known_line(known.title, known.board, *known.map_no) + created("game.NES"));
+  const std::string image = read_file("game.NES");
+  EXPECT_EQ(at(image, 6) >> 4, *known.map_no & 0x0F);
+  EXPECT_EQ(at(image, 7) & 0xF0, *known.map_no & 0xF0);
+  EXPECT_EQ(at(image, 8) & 0x0F, *known.map_no >> 8);
 }
 
 // The number out of the NES 2.0 range, and a disk set, end the run before

@@ -37,6 +37,11 @@ SUBMAPPERS = {
     # Irem's Holy Diver board (78.3) and Jaleco JF-16 (78.1).
     "holydivr": 3,
     "jf16": 1,
+    # J.Y. Company JY830623C (91.1); UNL-8237A (215.1).
+    "jy830623c": 1,
+    "8237a": 1,
+    # COOLBOY with its registers at $6000 (268.0), MINDKIDS at $5000 (268.1).
+    "smd133": lambda f: 1 if f.get("smd133-addr") == "5K" else 0,
     # Namco 175 (210.1) and Namco 340 (210.2).
     "namcot_175": 1,
     "namcot_340": 2,
