@@ -27,6 +27,10 @@ void advise_on_listed_number(const known_cartridge& known, std::uint16_t map_no)
   if (!known.boards.empty() && !listed) {
     messages::advise(messages::advice_listed_boards, {known.title, board_choices(known)});
   }
+  if (known.bad_dump) {
+    messages::advise(messages::advice_cartridge_standing,
+                     {known.title, messages::bad_cartridge_dump});
+  }
 }
 
 // Advice when the list of dumps knows the set under another number than
@@ -76,6 +80,9 @@ void take_nes2_fields(run_state& state, const std::optional<known_cartridge>& kn
   if (!choice.guesses.empty()) {
     messages::advise(messages::advice_nes2_guesses, {choice.guesses});
   }
+  if (choice.battery_alone) {
+    messages::advise(messages::advice_battery_alone, {});
+  }
 }
 
 // Whether the header asked for holds the listed number: an iNES header
@@ -108,6 +115,9 @@ bool take_cartridge_number(run_state& state, const known_cartridge& known) {
   take_listed_number(state, *known.map_no);
   messages::print(messages::known_cartridge,
                   {known.title, known.board, std::to_string(*known.map_no)});
+  if (known.bad_dump) {
+    messages::print(messages::dump_standing, {messages::bad_cartridge_dump});
+  }
   return true;
 }
 

@@ -57,6 +57,7 @@ known_cartridge describe(std::size_t index) {
                     static_cast<std::uint8_t>(system & 0x03U),
                     static_cast<std::uint8_t>((system >> 2) & 0x03U),
                     known_list::expansion[index]};
+  cartridge.bad_dump = known_list::bad_dump[index] != 0;
   for (std::size_t row = 0; row < known_list::alternative_count; ++row) {
     const std::int16_t* alternative = known_list::alternatives[row];
     if (static_cast<std::size_t>(alternative[0]) == index) {

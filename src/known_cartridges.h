@@ -49,6 +49,8 @@ extern const std::uint8_t submapper[];
 extern const std::uint16_t ram[];
 extern const std::uint8_t system[];
 extern const std::uint8_t expansion[];
+// 1 where the list marks the data a bad dump, else 0.
+extern const std::uint8_t bad_dump[];
 // The entries in the order of their program data's CRC-32, then their
 // character data's, then the two sizes.
 extern const std::uint16_t by_crc[];
@@ -79,6 +81,8 @@ struct known_cartridge {
   std::vector<listed_board> boards;
   // What a NES 2.0 header says of the cartridge beyond its number.
   nes2_fields nes2;
+  // The list marks the data a bad dump.
+  bool bad_dump = false;
 };
 
 // String `index` of a generated list of strings whose every

@@ -95,6 +95,10 @@ inline constexpr std::string_view known_dump =
 inline constexpr std::string_view known_dump_from_board =
     "dump : %s   map-no : %s   from : board %s of %s \n";
 inline constexpr std::string_view dump_standing = "standing : %s \n";
+// What the cartridge list's mark of a bad dump means.
+inline constexpr std::string_view bad_cartridge_dump =
+    "marked a bad dump in the list of known cartridges: the data may not be what the cartridge "
+    "holds, and the image may not run";
 // The list's number is above what an iNES header holds: the title or dump,
 // and the number.
 inline constexpr std::string_view auto_needs_nes2 =
@@ -144,6 +148,8 @@ inline constexpr std::string_view advice_dump_otherwise =
     "trellim: the list of dumps has this set as %s, map-no %s\n";
 inline constexpr std::string_view advice_dump_otherwise_from_board =
     "trellim: the list of dumps has this set as %s, map-no %s, from board %s of %s\n";
+inline constexpr std::string_view advice_cartridge_standing =
+    "trellim: the list of known cartridges has this set as %s, %s\n";
 inline constexpr std::string_view advice_dump_standing =
     "trellim: the list of dumps has this set as %s, %s\n";
 // What to do when the run could not go on: after the usage line, after a
@@ -201,6 +207,9 @@ inline constexpr std::string_view advice_repeat_prg =
     "counts; a board without program banking shows the same bytes twice all the same\n";
 inline constexpr std::string_view advice_nes2_guesses =
     "trellim: no list gives these fields of the NES 2.0 header, so they are guesses: %s\n";
+inline constexpr std::string_view advice_battery_alone =
+    "trellim: the parameter line has the battery letter, but the list gives this set no "
+    "battery-backed RAM: the NES 2.0 header counts none, and its battery bit stands alone\n";
 // Any one text of advice.
 inline constexpr std::string_view advice_line = "trellim: %s\n";
 

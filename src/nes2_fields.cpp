@@ -46,6 +46,8 @@ nes2_choice choose_nes2_fields(const std::optional<known_cartridge>& known,
     if (listed_number != facts.map_no) {
       fields.submapper = 0;
     }
+    choice.battery_alone =
+        facts.battery_letter && fields.prg_nvram_shift == 0 && fields.chr_nvram_shift == 0;
   } else {
     if (!facts.submapper_given) {
       add(choice.guesses, "submapper 0");
@@ -63,6 +65,9 @@ nes2_choice choose_nes2_fields(const std::optional<known_cartridge>& known,
     } else {
       add(choice.guesses, timing_text(0));
     }
+  }
+  if (fields.console == 1) {
+    add(choice.guesses, "Vs. PPU any RP2C03 and normal Vs. hardware");
   }
   if (facts.submapper_given) {
     fields.submapper = *facts.submapper_given;

@@ -29,6 +29,9 @@ struct nes2_choice {
   // The fields that no list gave, as the advice names them ("submapper 0,
   // no work RAM, ..."); empty when a list gave them all.
   std::string guesses;
+  // The battery letter is set where a list gives the set no battery-backed
+  // RAM: the battery bit stands alone, which the run says.
+  bool battery_alone = false;
 };
 
 // The fields for a set that the cartridge list knows as `known`, or the list
@@ -36,6 +39,8 @@ struct nes2_choice {
 // number the list gives; a submapper given counts always. With no character
 // data and no CHR-RAM from a list, the header gets 8 KiB of it, a guess;
 // with the battery letter and no list, 8 KiB of battery-backed RAM, a guess.
+// A Vs. System board's PPU and hardware type (byte 13) no list gives: any
+// RP2C03 and normal hardware, a guess.
 [[nodiscard]] nes2_choice choose_nes2_fields(const std::optional<known_cartridge>& known,
                                              const std::optional<known_dump>& dump,
                                              const set_facts& facts);

@@ -63,7 +63,8 @@ TEST(nes2_fields, from_the_lists_or_guessed_and_named) {
        own,
        {4, std::nullopt, true, false},
        {0, 0, 0, 0, 0, 2, 1, 0},
-       "submapper 0, no work RAM, no battery-backed RAM"},
+       "submapper 0, no work RAM, no battery-backed RAM, Vs. PPU any RP2C03 and normal Vs. "
+       "hardware"},
       {"no list, battery letter, no character data",
        std::nullopt,
        std::nullopt,
@@ -84,7 +85,27 @@ TEST(nes2_fields, from_the_lists_or_guessed_and_named) {
     const nes2_choice choice = choose_nes2_fields(r.known, r.dump, r.facts);
     EXPECT_EQ(choice.fields, r.expected);
     EXPECT_EQ(choice.guesses, r.guesses);
+    EXPECT_FALSE(choice.battery_alone);
   }
+}
+
+// The battery letter where the list gives no battery-backed RAM (NES 2.0:
+// RAM inside the mapper is not counted, and the bit stands alone): the
+// field stays as the list has it, and the choice says so; where the list
+// gives the RAM, there is nothing to say.
+TEST(nes2_fields, the_battery_letter_without_battery_backed_ram) {
+  const nes2_fields without{0, 0, 0, 0, 0, 0, 0, 0};
+  const nes2_fields with{0, 0, 7, 0, 0, 0, 0, 0};
+  const nes2_choice alone =
+      choose_nes2_fields(cartridge_with(19, without), std::nullopt, {19, std::nullopt, true, true});
+  EXPECT_EQ(alone.fields, without);
+  EXPECT_TRUE(alone.battery_alone);
+  EXPECT_FALSE(
+      choose_nes2_fields(cartridge_with(19, with), std::nullopt, {19, std::nullopt, true, true})
+          .battery_alone);
+  EXPECT_FALSE(
+      choose_nes2_fields(cartridge_with(19, without), std::nullopt, {19, std::nullopt, true, false})
+          .battery_alone);
 }
 
 }  // namespace

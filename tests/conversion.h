@@ -34,14 +34,15 @@ struct listed_set {
 };
 
 // The first cartridge of the list that `wanted` accepts, given the
-// cartridge and the sizes of its program and character data.
+// cartridge and the sizes of its program and character data; one the list
+// marks a bad dump only with `bad_dump`, else never.
 template <typename wanted_t>
-listed_set pick_listed_sized(wanted_t wanted) {
+listed_set pick_listed_sized(wanted_t wanted, bool bad_dump = false) {
   for (std::size_t i = 0; i < known_list::count; ++i) {
     const data_key prg = known_prg(i);
     const data_key chr = known_chr(i);
     const known_cartridge cartridge = describe(i);
-    if (prg.size < 4 * static_cast<std::int64_t>(mib) &&
+    if (cartridge.bad_dump == bad_dump && prg.size < 4 * static_cast<std::int64_t>(mib) &&
         chr.size < 2 * static_cast<std::int64_t>(mib) && wanted(cartridge, prg.size, chr.size)) {
       return {cartridge, data_with_crc(static_cast<std::size_t>(prg.size), 1, prg.crc),
               chr.size == 0 ? std::string()

@@ -161,6 +161,14 @@ std::string advice_did_you_mean(std::string_view named, std::string_view set,
               (map_no.empty() ? "" : " ") + std::string(map_no) + "?\n");
 }
 
+std::string bad_cartridge_dump() {
+  return "marked a bad dump in the list of known cartridges: the data may not be what the "
+         "cartridge holds, and the image may not run";
+}
+std::string advice_cartridge_standing(std::string_view title) {
+  return text("trellim: the list of known cartridges has this set as " + std::string(title) + ", " +
+              bad_cartridge_dump() + "\n");
+}
 std::string auto_needs_nes2(std::string_view name, int map_no) {
   return text("map-no:auto " + std::string(name) + " is mapper " + std::to_string(map_no) +
               ", which only a NES 2.0 header holds \n");

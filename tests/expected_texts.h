@@ -64,6 +64,11 @@ std::string advice_did_you_mean(std::string_view named, std::string_view set,
 std::string advice_nes2_guesses(std::string_view guesses);
 std::string advice_units(std::string_view name, long long size, int unit_kib);
 
+// What the cartridge list's bad-dump mark means (for standing_line), and
+// the advice with a number.
+std::string bad_cartridge_dump();
+std::string advice_cartridge_standing(std::string_view title);
+
 // A listed number above 255 without --nes2, and its advice (COMMAND as
 // "trellim --nes2 game").
 std::string auto_needs_nes2(std::string_view name, int map_no);

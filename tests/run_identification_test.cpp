@@ -24,11 +24,12 @@ TEST_F(conversion, auto_takes_the_mapper_number_from_the_list_of_known_cartridge
   };
   const std::vector<row> rows = {
       {"program and character data", pick_listed([](const known_cartridge& c, std::int64_t chr) {
-         return c.map_no > 0 && chr > 0;
+         return c.map_no > 0 && c.map_no <= 255 && chr > 0;
        })},
       {"character RAM, no character data",
-       pick_listed(
-           [](const known_cartridge& c, std::int64_t chr) { return c.map_no > 0 && chr == 0; })},
+       pick_listed([](const known_cartridge& c, std::int64_t chr) {
+         return c.map_no > 0 && c.map_no <= 255 && chr == 0;
+       })},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -104,6 +105,29 @@ TEST_F(conversion, auto_says_in_the_report_when_the_header_cannot_count_the_data
   }
 }
 
+// A cartridge the list marks a bad dump says so: in the report with auto,
+// as advice with a number.
+TEST_F(conversion, a_bad_dump_of_the_cartridge_list_says_so) {
+  const listed_set set = pick_listed_sized(
+      [](const known_cartridge& c, std::int64_t prg, std::int64_t chr) {
+        return c.map_no && *c.map_no <= 255 && prg % 16384 == 0 && chr % 8192 == 0 && chr > 0;
+      },
+      true);
+  const known_cartridge& known = set.cartridge;
+  ASSERT_TRUE(known.bad_dump);
+  const std::string expected = listed_set_files(set.prg, set.chr);
+  const run_result with_auto = run({"game", "auto"});
+  EXPECT_EQ(with_auto.out, expected + known_line(known.title, known.board, *known.map_no) +
+                               standing_line(bad_cartridge_dump()) + created("game.NES"));
+  EXPECT_EQ(with_auto.status, 0);
+  expect_no_error_stream(with_auto);
+  const run_result with_number = run({"game", std::to_string(*known.map_no)});
+  EXPECT_EQ(with_number.out, expected + created("game.NES"));
+  if (!launched()) {
+    EXPECT_EQ(with_number.err, advice_cartridge_standing(known.title));
+  }
+}
+
 // Nothing is guessed: a set the list does not know, or knows without a
 // number, and a disk set make no image.
 TEST_F(conversion, auto_refuses_what_the_list_cannot_number) {
@@ -166,8 +190,9 @@ TEST_F(conversion, auto_refuses_what_the_list_cannot_number) {
 // list and the sizes give advice on standard error, and only where there is
 // something to say.
 TEST_F(conversion, a_given_number_gets_advice_on_standard_error_only) {
-  const listed_set listed = pick_listed(
-      [](const known_cartridge& c, std::int64_t chr) { return c.map_no > 0 && chr > 0; });
+  const listed_set listed = pick_listed([](const known_cartridge& c, std::int64_t chr) {
+    return c.map_no > 0 && c.map_no <= 255 && chr > 0;
+  });
   const int listed_no = *listed.cartridge.map_no;
   const int other_no = (listed_no + 1) % 256;
   const listed_set disagreeing =

@@ -23,6 +23,7 @@ def area_key(part, name, where):
     for area in part.findall("dataarea"):
         if area.get("name") != name:
             continue
+        area_size = size_value(area.get("size"), f"{where}: dataarea {name}")
         for rom in area.findall("rom"):
             chip += 1
             if rom.get("loadflag") in ("reload", "fill"):
@@ -30,7 +31,11 @@ def area_key(part, name, where):
             at = f"{where}: dataarea {name}, rom {chip}"
             length = size_value(rom.get("size"), at)
             offset = rom.get("offset")
-            if rom.get("crc") is None or (offset is not None and offset_value(offset, at) != size):
+            start = size if offset is None else offset_value(offset, at)
+            if start + length > area_size:
+                raise Refused(f"{at}: {length} bytes at offset {start} pass the area's "
+                              f"{area_size} bytes")
+            if rom.get("crc") is None or start != size:
                 return None
             crc = crc32_combine(crc, crc_value(rom.get("crc"), at), length)
             size += length
@@ -71,7 +76,9 @@ def read_entries(path):
                                 "pcb" if features.get("pcb") else "slot"),
             "map_no": map_no,
             "clone": software.get("cloneof") is not None,
-            "nes2": nes2.details(map_no, features, ram_areas(part, where), title, where),
+            "bad": any(rom.get("status") == "baddump" for rom in part.iter("rom")),
+            "nes2": nes2.details(map_no, features, ram_areas(part, where), title, where,
+                                 chr_[0] > 0),
         })
     return entries, left_out
 
@@ -103,6 +110,8 @@ def merge(entries):
             row["boards"].append((entry["board"], entry["map_no"]))
         if row["clone"] and not entry["clone"]:
             row.update(title=entry["title"], board=entry["board"], clone=False)
+        # The data is a bad dump only where every entry of it says so.
+        row["bad"] = row["bad"] and entry["bad"]
     for row in rows.values():
         numbers = {number for _, number in row["boards"]}
         row["map_no"] = numbers.pop() if len(numbers) == 1 else None
@@ -167,6 +176,8 @@ def write_table(rows, source, entry_count, left_out, out):
                  "std::int16_t", "alternatives",
                  [f"{{{entry}, {board}, {number}}}" for entry, board, number in alternatives] +
                  ["{-1, -1, -1}"], 4, shape="[][3]")
+    write_column(out, "Whether the list marks the data a bad dump (1) or not (0).",
+                 "std::uint8_t", "bad_dump", [str(int(row["bad"])) for row in rows], 24)
     write_column(out, "NES 2.0: the submapper.", "std::uint8_t", "submapper",
                  [str(row["nes2"][0]) for row in rows], 24)
     write_column(out, "NES 2.0: the shift counts of work RAM, battery-backed RAM, CHR-RAM and\n"

@@ -22,8 +22,10 @@ SUBMAPPERS = {
     "cnrom": lambda f: 1 if f.get("bus_conflict") == "no" else 0,
     # AxROM: ANROM has no bus conflicts (7.1), AMROM has them (7.2).
     "axrom": lambda f: {"ANROM": 1, "AMROM": 2}.get((f.get("pcb") or "").split("-")[-1], 0),
-    # MMC3: the MMC3A's IRQ (4.4); MMC6 on HKROM (4.1).
-    "txrom": lambda f: 4 if f.get("mmc3_type") == "MMC3A" else 0,
+    # MMC3: the MMC3A's IRQ (4.4); MMC6 on HKROM (4.1); Acclaim's MC-ACC
+    # clone, which counts the PPU's rising A12 edges late (4.3).
+    "txrom": lambda f: (3 if f.get("pcb") == "ACCLAIM-MC-ACC"
+                        else 4 if f.get("mmc3_type") == "MMC3A" else 0),
     "hkrom": 1,
     # Bandai: FCG-1 and FCG-2 (16.4), LZ93D50 (16.5).
     "fcg": 4,
@@ -34,6 +36,24 @@ SUBMAPPERS = {
     "nina001": 1,
     # Sunsoft-4 with the Nantettatte!! Baseball subcartridge (68.1).
     "sunsoft_dcs": 1,
+    # Irem G-101 with one-screen mirroring wired (Major League: 32.1).
+    "g101": lambda f: 1 if f.get("mirroring") == "high" else 0,
+    # Camerica BF9097, with the one-screen mirroring bit (Fire Hawk: 71.1).
+    "bf9093": lambda f: 1 if f.get("pcb") == "CAMERICA-BF9097" else 0,
+    # Namco 108 boards that hold 32 KiB of PRG-ROM without banking it
+    # (NAMCOT-3407, 3417, 3451: 206.1).
+    "namcot_3433": lambda f: (1 if f.get("pcb") in ("NAMCOT-3407", "NAMCOT-3417", "NAMCOT-3451")
+                              else 0),
+    # Namco 163: the list gives the sound's volume wiring as the submapper
+    # ("SUBMAPPER 2" to "SUBMAPPER 5": 19.2 to 19.5).
+    "namcot_163": lambda f: int((f.get("n163-vol") or "SUBMAPPER 0").split()[-1]),
+    # VRC7: CPU A3 on pin 19 is VRC7b (85.1), CPU A4 VRC7a (85.2).
+    "vrc7": lambda f: {"PRG A3": 1, "PRG A4": 2}.get(f.get("vrc7-pin19"), 0),
+    # CNROM with CHR-ROM chip selects (185): the value of the latch's two
+    # bits that enables CHR-ROM, from what pins 26 (bit 0) and 27 (bit 1)
+    # take, plus 4 (185.4 to 185.7).
+    "cnrom": lambda f: (4 + (f.get("chr-pin26") == "CE") + 2 * (f.get("chr-pin27") == "CE")
+                        if "chr-pin26" in f or "chr-pin27" in f else 0),
     # Irem's Holy Diver board (78.3) and Jaleco JF-16 (78.1).
     "holydivr": 3,
     "jf16": 1,
@@ -86,28 +106,41 @@ def shift_count(size, where, field):
     return shift
 
 
-def ram_shifts(areas, features, where):
+# Boards whose mapper keeps RAM of its own under a battery, which the list
+# gives as "mapper_bram": the format counts it on the MMC6 (HKROM) but not
+# the Namco 163's 128 bytes, where the battery bit stands alone.
+UNCOUNTED_MAPPER_RAM = {"namcot_163"}
+
+
+def ram_shifts(areas, features, where, has_chr):
     """The shift counts of work RAM, battery-backed RAM, CHR-RAM and
     battery-backed CHR-RAM from the sizes of the list's data areas: "wram",
     "bwram" (or, without it, "mapper_bram", RAM inside the mapper kept by a
     battery, as on MMC6 and Namco 163, or the board's EEPROM), "vram" and
     "vram2". RAM inside the mapper that no battery keeps is the mapper's own,
     which the format does not count."""
-    prg_nvram = areas.get("bwram") or areas.get("mapper_bram") or EEPROM_BYTES.get(
-        features.get("slot"), 0)
+    mapper_bram = 0 if features.get("slot") in UNCOUNTED_MAPPER_RAM else areas.get("mapper_bram")
+    prg_nvram = areas.get("bwram") or mapper_bram or EEPROM_BYTES.get(features.get("slot"), 0)
+    # On a four-screen board with CHR-ROM, the RAM is the nametables' own,
+    # which the format does not count as CHR-RAM.
+    vram = areas.get("vram", 0) + areas.get("vram2", 0)
+    if features.get("mirroring") == "4screen" and has_chr:
+        vram = 0
     return (shift_count(areas.get("wram", 0), where, "wram"),
             shift_count(prg_nvram, where, "battery-backed RAM"),
-            shift_count(areas.get("vram", 0) + areas.get("vram2", 0), where, "vram"),
+            shift_count(vram, where, "vram"),
             0)
 
 
 # Regions as the cartridge list's titles name them, and the NES 2.0 timing
 # they mean: 0 NTSC (RP2C02), 1 PAL (RP2C07), 2 several regions, 3 Dendy.
+# The famiclones of Russia, Eastern Europe and mainland China run at the
+# UA6538's (Dendy) timing (NESdev wiki, "Cycle reference chart"); "PAL" in a
+# title says PAL.
 PAL_REGIONS = {"Europe", "Australia", "Germany", "France", "Spain", "Italy", "Sweden", "UK",
-               "Netherlands", "Scandinavia"}
-NTSC_REGIONS = {"USA", "Japan", "Korea", "Canada", "Brazil", "Asia", "China", "Taiwan",
-                "Hong Kong"}
-DENDY_REGIONS = {"Russia"}
+               "Netherlands", "Scandinavia", "PAL"}
+NTSC_REGIONS = {"USA", "Japan", "Korea", "Canada", "Brazil", "Asia", "Taiwan", "Hong Kong"}
+DENDY_REGIONS = {"Russia", "Rus", "China", "Poland"}
 
 
 def timing_of(regions):
@@ -119,7 +152,7 @@ def timing_of(regions):
         return 2
     if pal:
         return 1
-    if regions & DENDY_REGIONS:
+    if regions & DENDY_REGIONS and not ntsc:
         return 3
     return 0
 
@@ -137,18 +170,19 @@ def title_timing(title):
 EXPANSION = {"zapper": 8}
 
 
-def details(map_no, features, areas, title, where):
+def details(map_no, features, areas, title, where, has_chr):
     """The NES 2.0 fields of a cartridge: (submapper, (work RAM, battery
     RAM, CHR-RAM, battery CHR-RAM shift counts), timing, console type,
     expansion device). The cartridge list holds NES and Famicom cartridges
     only: console type 0."""
-    return (submapper(map_no, features), ram_shifts(areas, features, where), title_timing(title),
+    return (submapper(map_no, features), ram_shifts(areas, features, where, has_chr),
+            title_timing(title),
             0, EXPANSION.get(features.get("peripheral"), 0))
 
 
 # GoodNES's country codes in the list of dumps, and the console tags.
 GOODNES_PAL = {"E", "A", "G", "F", "S", "I", "Sw", "PAL"}
-GOODNES_NTSC = {"U", "J", "JU", "K", "Ch"}
+GOODNES_NTSC = {"U", "J", "JU", "K"}
 GOODNES_SEVERAL = {"UE", "JUE", "JE", "W"}
 
 
@@ -159,6 +193,6 @@ def dump_system(name):
     codes = set(re.findall(r"\(([^)]*)\)", name))
     timing = 2 if codes & GOODNES_SEVERAL else timing_of(
         {"Europe" for code in codes & GOODNES_PAL} | {"USA" for code in codes & GOODNES_NTSC} |
-        {"Russia" for code in codes & {"R"}})
+        {"Russia" for code in codes & {"R", "Ch"}})
     console = 1 if "VS" in codes else 2 if "PC10" in codes else 0
     return timing, console

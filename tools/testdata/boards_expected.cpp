@@ -2,13 +2,13 @@
 // in the format of the cartridge list of Debian's mame-data.
 // Do not edit by hand: run the script again.
 // clang-format off
-// 32 cartridges in the list, 3 without data to key them by;
-// 26 entries after merging equal data, 23 with a mapper number.
+// 33 cartridges in the list, 3 without data to key them by;
+// 27 entries after merging equal data, 24 with a mapper number.
 #include "known_cartridges.h"
 
 namespace trellim::known_list {
 
-const std::size_t count = 26;
+const std::size_t count = 27;
 
 namespace {
 
@@ -19,6 +19,7 @@ const char titles0[] =
     "\001MROM (World)\0"
     "\001bove 255\0"
     "\001gree\0"
+    "\000Bad chip\0"
     "\000CNROM with diodes\0"
     "\000Differ one\0"
     "\000EEPROM (Japan)\0"
@@ -28,8 +29,8 @@ const char titles0[] =
     "\000Namco 3416\0"
     "\01033\0"
     "\01053\0"
-    "\000RAM (Europe)\0"
-    "Say \"hi\" \\ what\?\?)\0"
+    "RAM (Europe)\0"
+    "\000Say \"hi\" \\ what\?\?)\0"
     "\000Two chips\0"
     "\000VRC2a\0"
     "\004b\0"
@@ -45,7 +46,7 @@ const char titles0[] =
 
 // Where every 16th string starts.
 const char* const titles_starts[] = {
-    titles0 + 0, titles0 + 235,
+    titles0 + 0, titles0 + 231,
 };
 
 namespace {
@@ -84,19 +85,19 @@ const char* const boards_starts[] = {
 // Program data: CRC-32.
 const std::uint32_t prg_crc[] = {
     0x00000070U, 0x00000152U, 0x00000999U, 0x000000A4U, 0x00000268U, 0x00000002U,
-    0x00000003U, 0x00000001U, 0x000000A3U, 0x000000A2U, 0x000000A5U, 0x11111111U,
-    0x00000206U, 0x00000088U, 0x00000154U, 0x000000A1U, 0x00000007U, 0x4B8E39EFU,
-    0x00000022U, 0x00000123U, 0x00000125U, 0x000000FFU, 0x00000021U, 0x00000025U,
-    0x00000023U, 0x00000207U,
+    0x00000BADU, 0x00000003U, 0x00000001U, 0x000000A3U, 0x000000A2U, 0x000000A5U,
+    0x11111111U, 0x00000206U, 0x00000088U, 0x00000154U, 0x000000A1U, 0x00000007U,
+    0x4B8E39EFU, 0x00000022U, 0x00000123U, 0x00000125U, 0x000000FFU, 0x00000021U,
+    0x00000025U, 0x00000023U, 0x00000207U,
 };
 
 // Character data: CRC-32, 0 for none.
 const std::uint32_t chr_crc[] = {
     0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
-    0x00000004U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x22222222U,
+    0x00000000U, 0x00000004U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
+    0x22222222U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
     0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
-    0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
-    0x00000000U, 0x00000000U,
+    0x00000000U, 0x00000000U, 0x00000000U,
 };
 
 // The sizes of program and character data, in bytes, that occur.
@@ -107,21 +108,21 @@ const std::uint32_t size_pairs[][2] = {
 
 // Each entry's sizes: an index into size_pairs.
 const std::uint8_t sizes[] = {
-    1, 1, 1, 5, 1, 1, 2, 1, 5, 4, 5, 2, 1, 1, 1, 3,
-    1, 0, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 5, 1, 1, 1, 2, 1, 5, 4, 5, 2, 1, 1, 1,
+    3, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1,
 };
 
 // Each entry's board: its index among the board names.
 const std::uint16_t board[] = {
-    9, 9, 16, 3, 13, 6, 8, 14, 11, 10, 15, 5,
-    0, 1, 2, 4, 7, 12, 18, 18, 18, 19, 19, 19,
-    19, 20,
+    9, 9, 16, 3, 13, 6, 12, 8, 14, 11, 10, 15,
+    5, 0, 1, 2, 4, 7, 12, 18, 18, 18, 19, 19,
+    19, 19, 20,
 };
 
 // The iNES mapper number, -1 for none.
 const std::int16_t map_no[] = {
-    70, 152, -1, 7, 268, 2, 185, -1, 159, 4, 4, 3, 206, 88, 154, 1,
-    7, 0, 22, 23, 25, -1, 21, 25, 23, 207,
+    70, 152, -1, 7, 268, 2, 0, 185, -1, 159, 4, 4, 3, 206, 88, 154,
+    1, 7, 0, 22, 23, 25, -1, 21, 25, 23, 207,
 };
 
 const std::size_t alternative_count = 3;
@@ -129,39 +130,45 @@ const std::size_t alternative_count = 3;
 // Entries whose data the list gives boards with different numbers: the entry,
 // each board and its number (-1 for none); then an end of -1s.
 const std::int16_t alternatives[][3] = {
-    {7, 14, 1}, {7, 15, 4}, {7, 17, -1}, {-1, -1, -1},
+    {8, 14, 1}, {8, 15, 4}, {8, 17, -1}, {-1, -1, -1},
+};
+
+// Whether the list marks the data a bad dump (1) or not (0).
+const std::uint8_t bad_dump[] = {
+    0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0,
 };
 
 // NES 2.0: the submapper.
 const std::uint8_t submapper[] = {
-    0, 0, 0, 2, 1, 0, 0, 0, 0, 1, 4, 0, 0, 0, 0, 5, 0, 0, 0, 3, 3, 0, 1, 1,
-    2, 0,
+    0, 0, 0, 2, 1, 0, 0, 5, 0, 0, 1, 4, 0, 0, 0, 0, 5, 0, 0, 0, 3, 3, 0, 1,
+    1, 2, 0,
 };
 
 // NES 2.0: the shift counts of work RAM, battery-backed RAM, CHR-RAM and
 // battery-backed CHR-RAM, four bits each from the lowest.
 const std::uint16_t ram[] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 16, 64, 0, 0,
-    0, 0, 0, 2168, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 64, 0,
+    0, 0, 0, 0, 2168, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0,
 };
 
 // NES 2.0: the timing (bits 0 and 1) and the console type (bits 2 and 3).
 const std::uint8_t system[] = {
-    0, 0, 0, 2, 0, 0, 0, 0, 0, 2, 3, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0,
+    0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 2, 3, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0,
 };
 
 // NES 2.0: the default expansion device.
 const std::uint8_t expansion[] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0,
 };
 
 // The entries in the order of their CRC-32s and sizes, for a binary search.
 const std::uint16_t by_crc[] = {
-    7, 5, 6, 16, 22, 18, 24, 23, 0, 13, 15, 9, 8, 3, 10, 21,
-    19, 20, 1, 14, 12, 25, 4, 2, 11, 17,
+    8, 5, 7, 17, 23, 19, 25, 24, 0, 14, 16, 10, 9, 3, 11, 22,
+    20, 21, 1, 15, 13, 26, 4, 2, 6, 12, 18,
 };
 
 }  // namespace trellim::known_list

@@ -63,7 +63,7 @@ const std::int16_t map_no[] = {
 
 // The entry of the cartridge list whose board gave the number, -1 for none.
 const std::int16_t origin[] = {
-    -1, -1, 6, -1, -1, -1, 6, -1, -1,
+    -1, -1, 7, -1, -1, -1, 7, -1, -1,
 };
 
 // The standing: 0 not said, 1 verified, 2 known bad, 3 overdumped.
@@ -74,7 +74,7 @@ const std::uint8_t standing[] = {
 // For a bad dump, the good dump of its game: the cartridge list's entry of
 // its data (0 and up), or the dump -2 - good of this table; -1 for none.
 const std::int16_t good[] = {
-    -1, -1, 6, 6, -1, -1, -1, -1, -9,
+    -1, -1, 7, 7, -1, -1, -1, -1, -9,
 };
 
 // NES 2.0: the timing (bits 0 and 1) and the console type (bits 2 and 3)
