@@ -117,7 +117,9 @@ for (const row of rows) {
       // The result line names what went wrong, in the converter's words.
       const message = native.report.split('\n').map((line) => line.trim())
         .filter((line) => line && line !== '<BR>').at(-1);
-      assert.equal(got.result, `Not converted: ${message}`);
+      // The converter's advice follows, each line of it checked below.
+      assert.ok(got.result.startsWith(`Not converted: ${message}`), got.result);
+      assert.ok(!got.result.slice(`Not converted: ${message}`.length).match(/^[^A]/), got.result);
       assert.equal(got.image, null, 'a failed run offers no download');
     }
     for (const advice of native.advice.split('\n').filter((line) => line)) {
