@@ -52,7 +52,7 @@ std::optional<side_input> read_side_input(std::FILE* stream) {
   if (std::fread(input.head.data(), 1, input.head.size(), stream) != input.head.size()) {
     return std::nullopt;
   }
-  std::int64_t at = static_cast<std::int64_t>(input.head.size());
+  auto at = static_cast<std::int64_t>(input.head.size());
   std::array<unsigned char, 65536> chunk{};
   // A file far beyond any side is refused without reading it to its end.
   while (at < *size && *size <= longest_side_file && !input.nonzero_beyond) {
@@ -274,8 +274,8 @@ std::uint32_t sides_crc(const disk_sides& sides) {
 disk_set_description describe_sides(const disk_sides& sides, std::uint32_t crc) {
   disk_set_description description;
   description.known = find_known_disk(crc, sides.count());
-  const auto first = std::find_if(sides.side.begin(), sides.side.end(),
-                                  [](const std::optional<disk_side>& side) { return side; });
+  const auto* const first = std::find_if(sides.side.begin(), sides.side.end(),
+                                         [](const std::optional<disk_side>& side) { return side; });
   if (description.known || first == sides.side.end()) {
     return description;
   }

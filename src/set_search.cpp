@@ -40,16 +40,17 @@ std::size_t distance(std::string_view a, std::string_view b, std::size_t limit) 
 }  // namespace
 
 std::string data_file_found(const file_set_names& names) {
-  std::vector<const std::string*> files = {&names.prg, &names.chr};
-  for (const std::string& disk : names.disk) {
-    files.push_back(&disk);
+  const auto there = [](const std::string& file) {
+    return open_input(file).status != platform::open_status::not_found;
+  };
+  if (there(names.prg)) {
+    return names.prg;
   }
-  for (const std::string* file : files) {
-    if (open_input(*file).status != platform::open_status::not_found) {
-      return *file;
-    }
+  if (there(names.chr)) {
+    return names.chr;
   }
-  return {};
+  const auto* const found = std::find_if(names.disk.begin(), names.disk.end(), there);
+  return found == names.disk.end() ? std::string() : *found;
 }
 
 std::vector<std::string> similar_sets(std::string_view base,

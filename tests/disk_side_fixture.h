@@ -37,19 +37,19 @@ inline std::vector<std::string> side_blocks(const side_spec& spec) {
   std::vector<std::string> blocks = {block1, std::string{2, static_cast<char>(spec.files)}};
   for (std::size_t file = 0; file < spec.files; ++file) {
     const std::size_t size = spec.file_size + 100 * file;
-    std::string header(16, '\0');
-    header[0] = 3;
-    header[1] = static_cast<char>(file);
-    header[2] = static_cast<char>(file);
-    header.replace(3, 8, "FILE000" + std::to_string(file % 10));
-    header[13] = static_cast<char>(size & 0xFF);
-    header[14] = static_cast<char>(size >> 8);
-    std::string data(1, 4);
+    std::string block3(16, '\0');
+    block3[0] = 3;
+    block3[1] = static_cast<char>(file);
+    block3[2] = static_cast<char>(file);
+    block3.replace(3, 8, "FILE000" + std::to_string(file % 10));
+    block3[13] = static_cast<char>(size & 0xFF);
+    block3[14] = static_cast<char>(size >> 8);
+    std::string block4(1, 4);
     for (std::size_t i = 0; i < size; ++i) {
-      data += static_cast<char>((i * 7 + file * 31 + spec.disk * 2 + spec.side + 1) & 0xFF);
+      block4 += static_cast<char>((i * 7 + file * 31 + spec.disk * 2 + spec.side + 1) & 0xFF);
     }
-    blocks.push_back(header);
-    blocks.push_back(data);
+    blocks.push_back(block3);
+    blocks.push_back(block4);
   }
   return blocks;
 }

@@ -181,7 +181,9 @@ TEST_F(conversion, repeat_prg_writes_8_kib_twice) {
     EXPECT_EQ(result.out, banner() + report("game.prg", 8 * kib) + prg_repeated("game.prg") +
                               report("game.chr", 8 * kib) + created("game.NES"));
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(read_file("game.NES") == r.expected_header + prg + prg + chr);
+    std::string image = r.expected_header;
+    image.append(prg).append(prg).append(chr);
+    EXPECT_TRUE(read_file("game.NES") == image);
   }
   struct refusal {
     const char* what;

@@ -41,7 +41,7 @@ class fds : public blackbox {
     blackbox::SetUp();
     write_file("game.prm", "HD");
   }
-  void expect_err(const run_result& result, const std::string& expected) const {
+  static void expect_err(const run_result& result, const std::string& expected) {
     if (!launched()) {
       EXPECT_EQ(result.err, expected);
     }
