@@ -127,7 +127,8 @@ std::string identification(const trellim::file_set_names& names,
     const std::string boards = trellim::board_choices(*known);
     return R"("known":{"title":)" + json_string(known->title) +
            ",\"board\":" + json_string(known->board) + ",\"map_no\":" + json_number(known->map_no) +
-           ",\"boards\":" + (boards.empty() ? "null" : json_string(boards)) + R"(},"dump":null)";
+           ",\"boards\":" + (boards.empty() ? "null" : json_string(boards)) +
+           ",\"bad\":" + (known->bad_dump ? "true" : "false") + R"(},"dump":null)";
   }
   const std::optional<trellim::known_dump> dump =
       trellim::find_known_dump(keys->first, keys->second);
@@ -286,10 +287,11 @@ const char* trellim_output_name(const char* pasofile, int fds) {
 //   known     for a cartridge set (also one whose parameter file is
 //             missing, taken as empty), what the list of known cartridges
 //             says:
-//             {"title", "board", "map_no", "boards"} (map_no null where the
+//             {"title", "board", "map_no", "boards", "bad"} (map_no null where the
 //             list gives none; boards, when the list gives the data boards
 //             with different numbers, says them as the converter does, else
-//             null), false when it does not know the data, null when the
+//             null; bad: the list marks the data a bad dump), false when it
+//             does not know the data, null when the
 //             data cannot be read whole
 //   dump      when the list of known cartridges does not know the data, what
 //             the list of dumps says: {"name", "map_no", "from", "standing"}

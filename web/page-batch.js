@@ -7,8 +7,11 @@
 // Which number a set takes: a disk set none, for it becomes its .fds image
 // (trellim --fds); where the lists give one, the converter finds it again
 // (the number "auto", so that its report says where it came from);
-// otherwise the number typed in the mapper field, if the person gave
-// one; otherwise the set is skipped, listed as needing a number. A set that
+// otherwise the number typed in the set's own field in the table, else the
+// one typed in the mapper field above, which fills only the sets' fields
+// left empty; otherwise the set is skipped, listed as needing a number.
+// Nothing is guessed: a set converted under a number the person gave says
+// so, in its row and in report.txt, and so does a set that was skipped. A set that
 // cannot be converted as it is (a file missing, a size the header cannot
 // hold) is run all the same, so that the converter says why in its own
 // words. A set that fails is listed with the converter's message, and the
@@ -20,7 +23,8 @@ const pageBatch = (() => {
   const section = element('batch');
   const body = element('batch-sets');
   const decoder = new TextDecoder();
-  let rows = [];  // one for each set listed: { entry, cells, image }
+  let rows = [];  // one for each set listed: { entry, cells, image, field }
+  let onNumber = () => {};  // told when a set's own number changes
 
   // What the lists and the converter say of a set, in a few words, and the
   // number the lists give (null for none).
@@ -40,10 +44,12 @@ const pageBatch = (() => {
     } else if (set.known && set.known.boards) {
       game = `${set.known.title}, on ${set.known.boards}`;
     } else if (set.known) {
-      game = set.known.title + (set.known.map_no === null ? ', no number in the list' : '');
+      game = set.known.title + (set.known.map_no === null ? ', no number in the list' : '') +
+             (set.known.bad ? '; marked a bad dump in the list' : '');
       listed = set.known.map_no;
     } else if (set.dump) {
-      game = set.dump.name + (set.dump.map_no === null ? ', no number in the list' : '');
+      game = set.dump.name + (set.dump.map_no === null ? ', no number in the list' : '') +
+             (set.dump.standing ? `; the list calls it ${set.dump.standing}` : '');
       listed = set.dump.map_no;
     } else if (set.known === false) {
       game = 'not in the lists';
@@ -61,8 +67,17 @@ const pageBatch = (() => {
     return { game, listed };
   }
 
+  // Whether `entry` is a set whose number only the person can give.
+  function needsNumber(entry) {
+    if (!entry.description) {
+      return false;
+    }
+    const { set } = entry.description;
+    return !set.disk && identified(entry).listed === null && !set.stops_at && !set.stops_with;
+  }
+
   // The number `entry` is converted with, or null when it needs one; `typed`
-  // is the number the person gave in the field, or ''.
+  // is the number the person gave in the mapper field, or ''.
   function numberFor(entry, typed) {
     const { set } = entry.description;
     const { listed } = identified(entry);
@@ -73,10 +88,20 @@ const pageBatch = (() => {
     if (listed !== null) {
       return 'auto';
     }
+    const own = (entry.ownNumber || '').trim();
+    if (own !== '') {
+      return own;
+    }
     if (typed !== '') {
       return typed;
     }
     return set.stops_at || set.stops_with ? 'auto' : null;
+  }
+
+  // Where the number of a set converted under `number` came from, in the
+  // page's words; empty where a list gave it or none was needed.
+  function given(entry, number) {
+    return needsNumber(entry) && number !== null ? `number ${number} given, not from a list` : '';
   }
 
   function cell(text, kind) {
@@ -94,13 +119,37 @@ const pageBatch = (() => {
     }
     const number = numberFor(entry, typed);
     const { listed } = identified(entry);
-    if (number === null) {
-      return 'needs a number';
-    }
     if (number === 'fds') {
       return 'none: a .fds';
     }
-    return listed !== null ? `${listed}, from the lists` : number === 'auto' ? '' : number;
+    return listed !== null ? `${listed}, from the lists` : '';
+  }
+
+  // The number cell: for a set only the person can number, a field of its
+  // own, which shows the mapper field's number where it is left empty.
+  function numberCell(row, typed) {
+    const { entry, cells } = row;
+    if (!needsNumber(entry)) {
+      row.field = null;
+      cells.number.replaceChildren(numberText(entry, typed));
+      return;
+    }
+    if (!row.field) {
+      const field = document.createElement('input');
+      field.type = 'text';
+      field.inputMode = 'numeric';
+      field.autocomplete = 'off';
+      field.className = 'number';
+      field.setAttribute('aria-label', `Mapper number for ${entry.label}`);
+      field.value = entry.ownNumber || '';
+      field.addEventListener('input', () => {
+        entry.ownNumber = field.value;
+        onNumber();
+      });
+      row.field = field;
+      cells.number.replaceChildren(field);
+    }
+    row.field.placeholder = typed !== '' ? typed : 'needed';
   }
 
   // Lists `sets` (the page's: { label, description }), with the number each
@@ -110,23 +159,30 @@ const pageBatch = (() => {
     rows = sets.map((entry) => {
       const row = document.createElement('tr');
       const cells = {
-        set: cell(entry.label),
+        set: cell(entry.label, 'set'),
         game: cell(identified(entry).game),
-        number: cell(numberText(entry, typed)),
+        number: cell(''),
         result: cell(''),
       };
       row.append(cells.set, cells.game, cells.number, cells.result);
-      return { entry, cells, row };
+      const listed = { entry, cells, row, field: null };
+      numberCell(listed, typed);
+      return listed;
     });
     body.replaceChildren(...rows.map((row) => row.row));
     section.hidden = sets.length < 2;
   }
 
-  // The number column again, after the field changed.
+  // The number column again, after the mapper field changed.
   function renumber(typed) {
     for (const row of rows) {
-      row.cells.number.textContent = numberText(row.entry, typed);
+      numberCell(row, typed);
     }
+  }
+
+  // `listener` is told whenever a set's own number is typed.
+  function whenNumbered(listener) {
+    onNumber = listener;
   }
 
   // Forgets every result, and the images the table offered for preview.
@@ -204,10 +260,14 @@ const pageBatch = (() => {
     clear();
     const planned = [];
     const counts = { converted: 0, skipped: 0, failed: 0 };
+    // What the page decided for the sets, said after the reports in report.txt.
+    const notes = [];
     for (const row of rows) {
       const number = numberFor(row.entry, typed);
       if (number === null) {
-        result(row, 'note', 'Skipped: needs a number. Type it in the mapper field, then Convert all again.');
+        result(row, 'note', 'Skipped: needs a number: no list gives one. Type it in its field, then ' +
+                            'Convert all again.');
+        notes.push(`${row.entry.label}: skipped: no list gives its mapper number, and none was given`);
         ++counts.skipped;
       } else if (row.entry.description.tooLarge) {
         result(row, 'fail', 'Not converted: the image would be more than a browser can hold; convert ' +
@@ -241,7 +301,13 @@ const pageBatch = (() => {
       reports.push(answer.report);
       reportBytes += answer.report.length;
       const advice = decoder.decode(answer.advice);
-      if (answer.status !== 0 || !answer.blob) {
+      if (answer.unreadable.length > 0) {
+        const names = answer.unreadable.map((refused) => `${refused.name} (${refused.reason})`).join(', ');
+        result(row, 'fail', `Not converted: the browser could not read ${names}: a file that changed ` +
+                            'or went away since it was picked. Pick the files again.');
+        notes.push(`${row.entry.label}: not converted: the browser could not read ${names}`);
+        ++counts.failed;
+      } else if (answer.status !== 0 || !answer.blob) {
         result(row, 'fail', `Not converted: ${pageResult.endingMessage(decoder.decode(answer.report))}`);
         ++counts.failed;
       } else if (!archive.fits(names[i], answer.blob.size, reportBytes + 4096)) {
@@ -251,10 +317,22 @@ const pageBatch = (() => {
       } else {
         archive.add(names[i], answer.blob, answer.crc);
         ++counts.converted;
-        result(row, 'ok', `Converted: ${names[i]}` +
+        const from = given(row.entry, plan.number);
+        if (from) {
+          notes.push(`${row.entry.label}: converted to ${names[i]} with mapper number ${plan.number}, ` +
+                     'given, not from a list');
+        }
+        const standing = standingOf(row.entry);
+        result(row, 'ok', `Converted: ${names[i]}` + (from ? `, ${from}` : '') +
+                          (standing ? ` (${standing})` : '') +
                           (unloadable(advice) ? ' (the converter advises it will not load as it stands)' : ''),
                { blob: answer.blob, name: names[i], disk: row.entry.description.set.disk, unloadable: unloadable(advice) });
       }
+    }
+    if (notes.length > 0) {
+      const said = new TextEncoder().encode(`\nThe page's choices for the sets:\n${notes.join('\n')}\n`);
+      reports.push(said);
+      reportBytes += said.length;
     }
     const report = new Uint8Array(reportBytes);
     let at = 0;
@@ -266,5 +344,14 @@ const pageBatch = (() => {
     return { archive: archive.finish(), name: archiveName(), report: decoder.decode(report), counts };
   }
 
-  return { show, renumber, clear, run };
+  // What a list says of a set's dump that an image may suffer from, or ''.
+  function standingOf(entry) {
+    const { set } = entry.description;
+    if (set.known && set.known.bad) {
+      return 'marked a bad dump in the list';
+    }
+    return set.dump && set.dump.standing ? `the list calls it ${set.dump.standing}` : '';
+  }
+
+  return { show, renumber, clear, run, whenNumbered };
 })();

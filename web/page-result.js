@@ -104,11 +104,12 @@ const pageResult = (() => {
   function showBatch(batch) {
     const { converted, skipped, failed } = batch.counts;
     const sets = (count) => `${count} set${count === 1 ? '' : 's'}`;
-    const lines = [{
-      kind: converted > 0 ? 'ok' : 'fail',
+    // A ZIP without an image is not offered.
+    const lines = [converted > 0 ? {
+      kind: 'ok',
       text: `Converted ${sets(converted)} into ${batch.name} (${batch.archive.size} bytes), with ` +
-            'report.txt, every run\'s report.',
-    }];
+            'report.txt, every run\'s report and the page\'s choices.',
+    } : { kind: 'fail', text: 'No set was converted.' }];
     if (skipped > 0) {
       lines.push({ kind: 'note', text: `${sets(skipped)} skipped for want of a mapper number.` });
     }
@@ -116,7 +117,9 @@ const pageResult = (() => {
       lines.push({ kind: 'fail', text: `${sets(failed)} not converted: the list of sets says why.` });
     }
     report.textContent = batch.report;
-    offer(batch.archive, batch.name);
+    if (converted > 0) {
+      offer(batch.archive, batch.name);
+    }
     showLines(lines);
   }
 

@@ -20,6 +20,12 @@ const converterWorker = (() => {
   let picks = 0;               // ids of picks, for the worker's folders
   let mounted = 0;             // the pick the worker holds, 0 for none
   let page = { files: () => [], refused: () => {} };
+  // The CRC-32 of each picked file as a worker first read it whole: a file
+  // that changes after that must be refused by every later worker too, not
+  // read afresh by one started after a restart.
+  let prints = new WeakMap();
+  let mountedFiles = [];       // the files the worker holds, in the order it was given them
+  let fresh = false;           // the next mount is a new pick's, not a new worker's
 
   // Ends every request in hand with `error`.
   function abandon(error) {
@@ -45,6 +51,11 @@ const converterWorker = (() => {
         return;
       }
       waiting.delete(message.request);
+      for (const [index, print] of message.prints || []) {
+        if (mountedFiles[index]) {
+          prints.set(mountedFiles[index], print);
+        }
+      }
       if (message.type === 'failed') {
         entry.reject(new ConverterFailure(message.error));
       } else {
@@ -99,7 +110,14 @@ const converterWorker = (() => {
   // Hands the usable picked files to the worker, which reads none of them
   // now, and tells the page what the browser refused.
   async function mount() {
-    const answer = await send({ type: 'pick', id: ++picks, files: page.files() });
+    const files = page.files().map((entry) => ({ ...entry, print: prints.has(entry.file) ? prints.get(entry.file) : null }));
+    mountedFiles = files.map((entry) => entry.file);
+    // A new worker takes the pick as it was: a file the browser refuses now
+    // is one that changed, which the run that reads it names; the list of
+    // sets stays as the pick made it.
+    const again = !fresh;
+    fresh = false;
+    const answer = await send({ type: 'pick', id: ++picks, files, again });
     mounted = answer.id;
     for (const refused of answer.unreadable) {
       page.refused(refused.folder, refused.name, refused.reason);
@@ -122,6 +140,8 @@ const converterWorker = (() => {
     // was doing.
     async pick() {
       mounted = 0;
+      prints = new WeakMap();
+      fresh = true;
       if (busy()) {
         restart();
       }

@@ -27,6 +27,7 @@
   const cancelButton = element('cancel');
   const progressField = element('progress-field');
   const progressBar = element('progress');
+  const pickedNote = element('picked-note');
 
   let generation = 0;     // each action that makes earlier ones moot adds one
   let described = 0;      // each pick or choice of a set adds one: what a description is for
@@ -63,17 +64,29 @@
 
   converterWorker.connect(() => picked.map((file) => ({ folder: folders.indexOf(file.folder), file: file.file })), refuse);
 
+  // The endings of a set's files, and a name without its ending.
+  const setEnding = /\.(prm|prg|chr|dk[a-d])$/i;
+  const baseOf = (name) => name.replace(/\.[^.]*$/, '');
+
   // The sets the picked files hold, folder by folder: in each, the names
-  // its files can be converted by, each parameter file, or when there is
-  // none, each name without its ending (the converter then says which file
-  // it misses).
+  // its files can be converted by, each parameter file, and each name of a
+  // set's data files without one (the converter then says which file it
+  // misses). Files that are plainly no set's (no set's ending) make none.
   function listSets() {
     const chosen = setSelect.value;
     sets = [];
     for (const folder of folders) {
       const names = picked.filter((file) => file.folder === folder).map((file) => file.name);
       const prm = names.filter((name) => /\.prm$/i.test(name));
-      const found = prm.length > 0 ? prm : [...new Set(names.map((name) => name.replace(/\.[^.]*$/, '')))];
+      const numbered = new Set(prm.map((name) => baseOf(name).toLowerCase()));
+      const without = new Map();
+      for (const name of names.filter((entry) => setEnding.test(entry) && !/\.prm$/i.test(entry))) {
+        const base = baseOf(name);
+        if (!numbered.has(base.toLowerCase()) && !without.has(base.toLowerCase())) {
+          without.set(base.toLowerCase(), base);
+        }
+      }
+      const found = [...prm, ...without.values()];
       sets.push(...found.map((pasofile) => ({ label: pathOf(folder, pasofile), folder, pasofile, description: null })));
     }
     setSelect.replaceChildren(...sets.map((set) => new Option(set.label, set.label)));
@@ -162,6 +175,9 @@
               (set.known.map_no === null ? ', with no mapper number in the list: choose one.'
                                          : `, mapper number ${set.known.map_no}.`),
       });
+      if (set.known.bad) {
+        lines.push({ kind: 'note', text: 'The list marks its data a bad dump: the data may not be what the cartridge holds, and the image may not run.' });
+      }
     } else if (set.dump) {
       lines.push({
         kind: 'ok',
@@ -231,14 +247,20 @@
   }
 
   // Something a conversion depends on changed: its result, and a conversion
-  // still running, are of no use any more.
-  function invalidate() {
+  // still running, are of no use any more. With `what`, the person changed
+  // it, and a Convert all that it stops says so.
+  function invalidate(what) {
     ++generation;
     pageResult.clear();
     pageBatch.clear();
     if (converting !== 0) {
+      const all = converting === batchRun;
       converterWorker.restart();
       endConversion();
+      if (all && what) {
+        pageResult.say('note', `Convert all stopped: ${what} changed while it ran, so nothing was ` +
+                               'converted. Press Convert all again.');
+      }
     }
   }
 
@@ -309,6 +331,21 @@
         text: `${pathOf(file.folder, file.name)} is already an iNES image, not a Pasofami set: it needs no conversion.`,
       });
     }
+    // Files of no set (readme.txt, .DS_Store, Thumbs.db) are left out, and
+    // said once.
+    const others = picked.filter((entry) => !setEnding.test(entry.name) && !/\.nes$/i.test(entry.name));
+    if (others.length > 0) {
+      const shown = others.slice(0, 5).map((entry) => pathOf(entry.folder, entry.name)).join(', ');
+      notes.push({
+        kind: 'note',
+        text: `Left out, as no set's files: ${shown}` +
+              (others.length > 5 ? ` and ${others.length - 5} more` : '') + '.',
+      });
+    }
+    pickedNote.textContent = picked.length === 0 ? 'Nothing picked.'
+      : `Picked: ${picked.length} file${picked.length === 1 ? '' : 's'}` +
+        (folders.length === 1 && folders[0] ? ` from ${folders[0]}` :
+          folders.length > 1 ? ` from ${folders.length} folders` : '') + '.';
     // A number typed or taken for the last set is not for this one: the
     // field starts empty, and the lists fill it where they know the set.
     mapNo.value = '';
@@ -400,7 +437,7 @@
   // Another set chosen: its description is there already, unless the pick
   // is still being described, which then shows it when it arrives.
   function chooseSet() {
-    invalidate();
+    invalidate('the set chosen');
     if (!describing) {
       fillFromChosen();
     }
@@ -411,7 +448,7 @@
   // The header asked for changed: what a conversion would stop at may too,
   // so every set is described again.
   async function redescribe() {
-    invalidate();
+    invalidate('the NES 2.0 choice');
     const current = ++described;
     try {
       describing = describe(current);
@@ -594,7 +631,7 @@
       mapNo.value = board.value;
       mapNoFromList = false;
       typedSincePick = true;
-      invalidate();
+      invalidate('the board chosen');
       pageBatch.renumber(typedNumber());
     }
   });
@@ -602,9 +639,10 @@
     mapNoFromList = false;
     typedSincePick = true;
     syncBoard();
-    invalidate();
+    invalidate('the mapper number');
     pageBatch.renumber(typedNumber());
   });
+  pageBatch.whenNumbered(() => invalidate('a set\'s mapper number'));
   // What a conversion would stop at depends on the header asked for.
   nes2.addEventListener('change', redescribe);
   form.addEventListener('submit', (event) => {

@@ -8,9 +8,13 @@
 //
 // Messages from the page, each answered by one message of the type given:
 //   {type: 'init', wasm}                 wasm: the gzipped module, base64 -> ready
-//   {type: 'pick', id, files}            files: {folder, file}, folder a
+//   {type: 'pick', id, files, again}     files: {folder, file, print}, folder a
 //                                        number for the picked file's folder,
-//                                        file its File object        -> picked
+//                                        file its File object, print the
+//                                        CRC-32 an earlier worker took of it
+//                                        (or null)                   -> picked
+// 'described' and 'converted' carry prints: [index in files, CRC-32] of
+// every file read whole so far.
 //   {type: 'describe', id, sets, nes2}   sets: {folder, pasofile}    -> described
 //   {type: 'convert', id, folder, pasofile, mapNo, nes2, fds, crc}
 //                                        (progress before)           -> converted
@@ -229,7 +233,11 @@ function release() {
 // may also write: the sets of a pick may come from many folders, and files
 // of one name from two folders are two files. A file the browser will not
 // read at all (a folder, say) is left out and named.
-function pick({ id, files }) {
+//
+// `again`: the same pick for a new worker. Its files are mounted as they
+// were picked, none left out: one that the browser refuses now has changed
+// since, and the run that reads it names it.
+function pick({ id, files, again }) {
   release();
   const FS = trellim.FS;
   const reader = new FileReaderSync();
@@ -237,7 +245,9 @@ function pick({ id, files }) {
   const readable = [];
   for (const entry of files) {
     try {
-      reader.readAsArrayBuffer(entry.file.slice(0, 1));
+      if (!again) {
+        reader.readAsArrayBuffer(entry.file.slice(0, 1));
+      }
       readable.push(entry);
     } catch (error) {
       refused.push({ name: entry.file.name, folder: entry.folder, reason: error && error.name ? error.name : String(error) });
@@ -256,8 +266,32 @@ function pick({ id, files }) {
   for (const { folder, file } of readable) {
     FS.symlink(`${input}/${folder}/${file.name}`, `${root}/${folder}/${file.name}`);
   }
-  set = { id, input, root, folders, prints: new Map() };
+  // Prints taken by a worker before this one (the page keeps them across a
+  // restart) hold as if this one had taken them.
+  const prints = new Map();
+  for (const entry of files) {
+    if (entry.print !== undefined && entry.print !== null) {
+      prints.set(entry.file, { whole: entry.print, crc: 0, next: -1 });
+    }
+  }
+  set = { id, input, root, folders, prints, files };
   return { type: 'picked', id, unreadable: refused };
+}
+
+// The prints taken so far, as [index of the file in the pick, print], for
+// the page to give a worker that replaces this one.
+function knownPrints() {
+  if (!set) {
+    return [];
+  }
+  const known = [];
+  set.files.forEach((entry, index) => {
+    const print = set.prints.get(entry.file);
+    if (print && print.whole !== null) {
+      known.push([index, print.whole]);
+    }
+  });
+  return known;
 }
 
 // Calls `work` with `text` as a C string in the module's memory. The string
@@ -349,7 +383,7 @@ function describe({ id, sets, nes2 }) {
     const fdsName = withString(pasofile, (name) => trellim.UTF8ToString(trellim._trellim_output_name(name, 1)));
     return { folder, pasofile, set: found, size, outputName, fdsName, tooLarge: large, unreadable };
   }));
-  return { type: 'described', id, described, imageLimit: pageImageLimit };
+  return { type: 'described', id, described, imageLimit: pageImageLimit, prints: knownPrints() };
 }
 
 // With `fds`, a disk set into its .fds image (trellim --fds; mapNo and
@@ -388,6 +422,7 @@ function convert({ id, folder, pasofile, mapNo, nes2, fds, crc }) {
     answer.report = new Uint8Array(capture.out);
     answer.advice = new Uint8Array(capture.err);
     answer.setSize = progress.total;
+    answer.prints = knownPrints();
     post(answer);
   } finally {
     capture = null;

@@ -32,8 +32,13 @@ function collection(files) {
 // The entries of a ZIP, by name.
 const unzip = (bytes) => new Map(readZip(bytes).map((entry) => [entry.name, entry.bytes]));
 
+// The table's rows as text; a set's own number field as "field:VALUE,
+// showing PLACEHOLDER".
 async function rows(page) {
-  return page.$$eval('#batch-sets tr', (list) => list.map((row) => [...row.cells].map((cell) => cell.textContent)));
+  return page.$$eval('#batch-sets tr', (list) => list.map((row) => [...row.cells].map((cell) => {
+    const field = cell.querySelector('input');
+    return field ? `field:${field.value}, showing ${field.placeholder}` : cell.textContent;
+  })));
 }
 
 async function convertAll(page) {
@@ -92,7 +97,7 @@ test(`${engine}: a dropped folder of sets becomes one ZIP of the command line's 
   let table = byLabel(listed);
   assert.match(table['games/known/game.prm'][2], /^\d+, from the lists$/);
   assert.equal(table['games/própria/game.prm'][1], 'not in the lists');
-  assert.equal(table['games/própria/game.prm'][2], 'needs a number');
+  assert.equal(table['games/própria/game.prm'][2], 'field:, showing needed');
   assert.equal(table['games/disk/side.prm'][1], 'a disk set, not in the list of disks');
   assert.equal(table['games/disk/side.prm'][2], 'none: a .fds');
   assert.match(table['games/lost/lost'][1], /lost\.prm missing$/);
@@ -115,20 +120,32 @@ test(`${engine}: a dropped folder of sets becomes one ZIP of the command line's 
   assert.deepEqual([...entries.keys()], ['side.fds', 'game.NES', 'report.txt']);
   assert.ok(entries.get('side.fds').equals(runs[0].image));
   assert.ok(entries.get('game.NES').equals(runs[1].image));
-  assert.equal(entries.get('report.txt').toString(), runs.map((run) => run.report).join(''));
-  assert.equal(await text(page, '#report'), runs.map((run) => run.report).join(''));
+  // After the runs' reports, what the page decided: the sets it skipped.
+  const skipped = '\nThe page\'s choices for the sets:\n' +
+    'games/hello.prm: skipped: no list gives its mapper number, and none was given\n' +
+    'games/própria/game.prm: skipped: no list gives its mapper number, and none was given\n';
+  assert.equal(entries.get('report.txt').toString(), runs.map((run) => run.report).join('') + skipped);
+  assert.equal(await text(page, '#report'), runs.map((run) => run.report).join('') + skipped);
   assert.match(await text(page, '#result'), /^Converted 2 sets into games\.zip \(\d+ bytes\)/);
 
-  // A second batch with a number typed: every set that can be converted is,
-  // and the two images named game.NES keep their folders' paths.
+  // A second batch with a number typed above and one in a set's own field:
+  // the field above fills only the fields left empty, every set that can be
+  // converted is, and the two images named game.NES keep their folders'
+  // paths.
   await fill(page, '#map-no', '0');
   table = byLabel(await rows(page));
-  assert.equal(table['games/própria/game.prm'][2], '0');
+  assert.equal(table['games/própria/game.prm'][2], 'field:, showing 0');
+  await fill(page, 'input[aria-label="Mapper number for games/hello.prm"]', '2');
+  table = byLabel(await rows(page));
+  assert.equal(table['games/hello.prm'][2], 'field:2, showing 0');
   await convertAll(page);
+  table = byLabel(await rows(page));
+  assert.match(table['games/hello.prm'][3], /^Converted: hello\.NES, number 2 given, not from a list Preview$/);
+  assert.match(table['games/própria/game.prm'][3], /^Converted: games\/própria\/game\.NES, number 0 given, not from a list Preview$/);
   zip = await download(page);
   entries = unzip(zip.image);
   runs = nativeRuns(top, listed, {
-    'games/hello.prm': '0', 'games/disk/side.prm': 'fds', 'games/known/game.prm': 'auto',
+    'games/hello.prm': '2', 'games/disk/side.prm': 'fds', 'games/known/game.prm': 'auto',
     'games/lost/lost': 'auto', 'games/própria/game.prm': '0',
   });
   const expected = new Map(runs.filter((run) => run.image).map((run) => [run.label, run.image]));
@@ -139,7 +156,10 @@ test(`${engine}: a dropped folder of sets becomes one ZIP of the command line's 
   assert.ok(entries.get('games/própria/game.NES').equals(expected.get('games/própria/game.prm')));
   assert.ok(entries.get('hello.NES').equals(expected.get('games/hello.prm')));
   assert.ok(entries.get('side.fds').equals(expected.get('games/disk/side.prm')));
-  assert.equal(entries.get('report.txt').toString(), runs.map((run) => run.report).join(''));
+  assert.equal(entries.get('report.txt').toString(), runs.map((run) => run.report).join('') +
+    '\nThe page\'s choices for the sets:\n' +
+    'games/hello.prm: converted to hello.NES with mapper number 2, given, not from a list\n' +
+    'games/própria/game.prm: converted to games/própria/game.NES with mapper number 0, given, not from a list\n');
 
   // Each image can be previewed from the table.
   await page.click('button[aria-label="Preview hello.NES"]');
@@ -180,12 +200,48 @@ test(`${engine}: Cancel part way through Convert all leaves no download, and the
   assert.ok((await rows(page)).every((row) => row[3] === ''), 'no result is left in the table');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'convert-all');
 
+  // Typing a number while it runs stops it too, and the page says so.
+  await page.click('#convert-all');
+  await page.waitForFunction(() => [...document.querySelectorAll('#batch-sets tr')]
+    .some((row) => row.cells[3].textContent.startsWith('Converted')));
+  await page.type('#map-no', '3');
+  assert.equal(await text(page, '#result'), 'Convert all stopped: the mapper number changed while it ran, so nothing was converted. Press Convert all again.');
+  assert.equal(await download(page), null);
+  await fill(page, '#map-no', '2');
+
   await convertAll(page);
   const entries = unzip((await download(page)).image);
   assert.equal(entries.size, 17);
   const native = runNative(path.join(top, 'set07'), 's.prm', '2', 's.NES');
   assert.ok(entries.get('games/set07/s.NES').equals(native.image));
   assert.deepEqual(pageMessages(messages), []);
+  await context.close();
+  fs.rmSync(root, { recursive: true });
+});
+
+// Every set of a folder is listed, one without its parameter file beside
+// others too; files of no set are left out and said once; a batch that
+// converts nothing offers no ZIP.
+test(`${engine}: every set is listed, files of no set are not, and an empty ZIP is not offered`, async () => {
+  const { root, top } = collection({
+    'a/x.prm': '', 'a/x.prg': data(16 * kib, 1), 'a/y.prg': data(16 * kib, 2), 'a/y.chr': data(8 * kib, 3),
+    'a/readme.txt': 'notes', 'a/.DS_Store': 'x', 'Thumbs.db': 'x',
+  });
+  const { context, page } = await openPage(browser);
+  await dropFolder(page, top);
+  assert.deepEqual((await rows(page)).map((row) => row[0]), ['games/a/x.prm', 'games/a/y']);
+  assert.match(await text(page, '#picked-note'), /^Picked: 7 files from /);
+  const info = await text(page, '#set-info');
+  assert.ok(info.includes('Left out, as no set\'s files: '), info);
+  for (const name of ['games/a/readme.txt', 'games/a/.DS_Store', 'games/Thumbs.db']) {
+    assert.ok(info.includes(name), `${name}: ${info}`);
+  }
+  await convertAll(page);
+  const table = await rows(page);
+  assert.equal(table[0][3], 'Skipped: needs a number: no list gives one. Type it in its field, then Convert all again.');
+  assert.equal(table[1][3], 'Not converted: file:y.prm not found');
+  assert.equal(await text(page, '#result'), 'No set was converted.1 set skipped for want of a mapper number.1 set not converted: the list of sets says why.');
+  assert.equal(await download(page), null);
   await context.close();
   fs.rmSync(root, { recursive: true });
 });

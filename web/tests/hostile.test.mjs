@@ -312,6 +312,30 @@ test(`${engine}: a file replaced after the pick makes no image`, async () => {
   await context.close();
 });
 
+// A worker started afresh (after Cancel, or after a large set) still knows
+// each file as the pick read it: a file replaced since is refused by name
+// in Convert all, never converted from its new bytes, and the rest go on.
+test(`${engine}: a file changed after the worker restarted is still refused`, async () => {
+  for (const size of [16 * kib, 32 * kib]) {
+    const folder = makeSet({
+      's1.prm': 'H', 's1.prg': data(16 * kib, 1), 's2.prm': 'V', 's2.prg': data(16 * kib, 2),
+    });
+    const { context, page } = await openPage(browser);
+    await pickFiles(page, picked(folder));
+    await fill(page, '#map-no', '0');
+    await page.evaluate(() => converterWorker.restart());
+    fs.writeFileSync(path.join(folder, 's1.prg'), data(size, 9));
+    const before = Number(await page.evaluate(() => document.body.dataset.converted ?? '0'));
+    await page.click('#convert-all');
+    await waitForCount(page, 'converted', before);
+    const rows = await page.$$eval('#batch-sets tr', (list) => list.map((row) => row.cells[3].textContent));
+    assert.match(rows[0], /^Not converted: the browser could not read s1\.prg \((changed since it was picked|NotReadableError)\): a file that changed or went away since it was picked\. Pick the files again\.$/, `${size}: ${rows[0]}`);
+    assert.match(rows[1], /^Converted: s2\.NES/, `${size}`);
+    await context.close();
+    fs.rmSync(folder, { recursive: true });
+  }
+});
+
 // What will stop a run is said when the set is picked, in the converter's
 // words, and Convert then says it again at once, without offering a retry.
 test(`${engine}: what stops a conversion is said at pick`, async () => {

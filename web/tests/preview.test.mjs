@@ -32,7 +32,7 @@ async function showsWithin(page, picture, seconds) {
 const frames = (page) => page.evaluate(() => preview.frames);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-test(`${engine}: the example converts and runs in the preview`, async () => {
+test(`${engine}: the example converts and runs in the preview`, async (t) => {
   const native = runNative(examplesFolder, 'hello', '0', 'hello.NES');
   const { context, page, console: messages } = await openPage(browser);
   await convertInPage(page, examplesFolder, { names: hello, mapNo: '0' });
@@ -41,7 +41,14 @@ test(`${engine}: the example converts and runs in the preview`, async () => {
   // Running changes nothing of the download.
   assert.ok((await download(page)).image.equals(native.image));
   await page.evaluate(() => document.getElementById('preview-screen').scrollIntoView());
-  await page.screenshot({ path: path.join(outFolder, `trellim-page-preview-${engine}.png`), fullPage: true });
+  const saved = path.join(outFolder, `trellim-page-preview-${engine}.png`);
+  await page.screenshot({ path: saved, fullPage: true });
+  // The README shows Chromium's picture: say when the committed one is not
+  // the page as it is now.
+  const committed = path.join(examplesFolder, '..', 'docs', 'trellim-page-preview.png');
+  if (engine === 'chromium' && !fs.readFileSync(saved).equals(fs.readFileSync(committed))) {
+    t.diagnostic(`docs/trellim-page-preview.png is not the page as it is: copy ${saved} over it`);
+  }
   assert.deepEqual(pageMessages(messages), []);
   await context.close();
 });
