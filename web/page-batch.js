@@ -217,7 +217,10 @@ const pageBatch = (() => {
   // case aside, as many file systems see it): those keep their folder's
   // path, and a number if that is not enough.
   function archiveNames(planned) {
-    const key = (name) => name.toLowerCase();
+    // Names one folder can hold once: the same after Unicode normalisation
+    // (café in NFC and in NFD, one name on macOS) and case folding (σ and
+    // ς, one name on Windows and macOS).
+    const key = (name) => name.normalize('NFC').toUpperCase().toLowerCase();
     const own = planned.map(({ row, number }) => pageResult.savedName(
       number === 'fds' ? row.entry.description.fdsName : row.entry.description.outputName));
     const counts = new Map();
@@ -243,7 +246,7 @@ const pageBatch = (() => {
   function archiveName() {
     const tops = new Set(rows.map((row) => row.entry.folder.split('/')[0]));
     const [top] = tops;
-    return `${tops.size === 1 && top ? pageResult.savedName(top) : 'images'}.zip`;
+    return `${tops.size === 1 && top ? top : 'images'}.zip`;
   }
 
   const unloadable = (advice) => advice.includes('will not load as it stands');
@@ -311,8 +314,14 @@ const pageBatch = (() => {
         result(row, 'fail', `Not converted: ${pageResult.endingMessage(decoder.decode(answer.report))}`);
         ++counts.failed;
       } else if (!archive.fits(names[i], answer.blob.size, reportBytes + 4096)) {
-        result(row, 'fail', 'Converted, but left out: the ZIP would be more than a browser can ' +
-                            'hold. Convert the rest in another batch.');
+        // No batch holds an image that does not fit an empty ZIP beside the
+        // report: only Convert on its own offers it.
+        const alone = zipArchive.create(limit).fits(names[i], answer.blob.size, 4096);
+        result(row, 'fail', alone ? 'Converted, but left out: the ZIP would be more than a browser ' +
+                                    'can hold. Convert the rest in another batch.'
+          : 'Converted, but left out: no ZIP a browser can hold has room for it beside ' +
+            'report.txt. Choose this set and press Convert to take its image alone.');
+        notes.push(`${row.entry.label}: converted, but left out of the ZIP, which has no room for it`);
         ++counts.failed;
       } else {
         archive.add(names[i], answer.blob, answer.crc);
@@ -334,13 +343,34 @@ const pageBatch = (() => {
       reports.push(said);
       reportBytes += said.length;
     }
-    const report = new Uint8Array(reportBytes);
+    let report = new Uint8Array(reportBytes);
     let at = 0;
     for (const bytes of reports) {
       report.set(bytes, at);
       at += bytes.length;
     }
-    archive.add('report.txt', new Blob([report], { type: 'text/plain' }), zipArchive.crc32(report));
+    // The images that fitted are always delivered: a report that has grown
+    // past the room kept for it is cut, and its last line says so.
+    if (!archive.fits('report.txt', report.length)) {
+      const cut = new TextEncoder().encode('\n(report.txt cut here: the ZIP has no room for the rest)\n');
+      // The most bytes of it that fit with the line that says so.
+      let room = 0;
+      for (let high = report.length; room < high;) {
+        const middle = Math.ceil((room + high) / 2);
+        if (archive.fits('report.txt', middle + cut.length)) {
+          room = middle;
+        } else {
+          high = middle - 1;
+        }
+      }
+      const shortened = new Uint8Array(room + cut.length);
+      shortened.set(report.subarray(0, room));
+      shortened.set(cut, room);
+      report = shortened;
+    }
+    if (archive.fits('report.txt', report.length)) {
+      archive.add('report.txt', new Blob([report], { type: 'text/plain' }), zipArchive.crc32(report));
+    }
     return { archive: archive.finish(), name: archiveName(), report: decoder.decode(report), counts };
   }
 

@@ -75,8 +75,9 @@ const pageResult = (() => {
   }
 
   // Offers `blob` for download as `name`, which the page saves under
-  // savedName(name) and says so where the two differ.
-  function offer(blob, name) {
+  // savedName(name) and says so where the two differ; `what` is what the
+  // file is, for that note.
+  function offer(blob, name, what = 'the image') {
     const saved = savedName(name);
     downloadUrl = URL.createObjectURL(blob);
     download.href = downloadUrl;
@@ -86,7 +87,7 @@ const pageResult = (() => {
     if (saved !== name) {
       downloadNote.hidden = false;
       downloadNote.textContent = `Browsers would not save the name ${name} as it is, ` +
-                                 `so the image is offered as ${saved}.`;
+                                 `so ${what} is offered as ${saved}.`;
     }
   }
 
@@ -118,7 +119,7 @@ const pageResult = (() => {
     }
     report.textContent = batch.report;
     if (converted > 0) {
-      offer(batch.archive, batch.name);
+      offer(batch.archive, batch.name, 'the ZIP');
     }
     showLines(lines);
   }

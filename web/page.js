@@ -521,6 +521,15 @@
       return;
     }
     await conversion(true, async (current, onProgress) => {
+      // A description cancelled on its way (Cancel while the sets were
+      // still being read) is asked for again, so that every set is known.
+      if (sets.some((set) => !set.description)) {
+        await describe(++described);
+        if (current !== generation) {
+          throw new converterWorker.Cancelled();
+        }
+        setBodyCount('described');
+      }
       const batch = await pageBatch.run({
         typed: typedNumber(),
         limit: imageLimit,

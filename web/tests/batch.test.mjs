@@ -219,6 +219,34 @@ test(`${engine}: Cancel part way through Convert all leaves no download, and the
   fs.rmSync(root, { recursive: true });
 });
 
+// Cancel while the sets are still being read, then Convert all: the sets
+// are read again and every one gets its result; none stays "being read".
+test(`${engine}: Cancel before the sets are described leaves a way out`, async () => {
+  const many = {};
+  for (let i = 0; i < 40; ++i) {
+    many[`d${String(i).padStart(2, '0')}/d.prm`] = 'HD';
+    many[`d${String(i).padStart(2, '0')}/d.dka`] = fs.readFileSync(path.join(examplesFolder, 'disk.dka'));
+  }
+  const { root, top } = collection(many);
+  const { context, page, console: messages } = await openPage(browser);
+  await dropFolder(page, top, { wait: false });
+  // The sets are listed while they are still being read.
+  await page.waitForFunction(() => document.querySelectorAll('#batch-sets tr').length === 40 &&
+    !document.getElementById('convert-all').hidden);
+  await page.evaluate(() => {
+    document.getElementById('convert-all').click();
+    document.getElementById('cancel').click();
+  });
+  await convertAll(page);
+  const table = await rows(page);
+  assert.equal(table.length, 40);
+  assert.ok(table.every((row) => /^Converted: /.test(row[3])), JSON.stringify(table.filter((row) => !/^Converted: /.test(row[3]))));
+  assert.equal(unzip((await download(page)).image).size, 41);
+  assert.deepEqual(pageMessages(messages), []);
+  await context.close();
+  fs.rmSync(root, { recursive: true });
+});
+
 // Every set of a folder is listed, one without its parameter file beside
 // others too; files of no set are left out and said once; a batch that
 // converts nothing offers no ZIP.

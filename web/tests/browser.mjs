@@ -306,7 +306,9 @@ export async function dropFiles(page, files) {
 // a browser drop a real folder, so the entries are made here, each file a
 // File of the bytes on disk, with the calls the browser's entries answer
 // (createReader and readEntries, a batch at a time, then an empty one; file).
-export async function dropFolder(page, folder) {
+// With `wait` false, returns as soon as the drop is made, before the page
+// has taken the pick and described its sets.
+export async function dropFolder(page, folder, { wait = true } = {}) {
   const before = await count(page, 'picks');
   const files = [];
   const walk = (at, relative) => {
@@ -362,7 +364,9 @@ export async function dropFolder(page, folder) {
       area.dispatchEvent(event);
     }
   }, top, files);
-  await waitForCount(page, 'picks', before);
+  if (wait) {
+    await waitForCount(page, 'picks', before);
+  }
 }
 
 // Presses Convert and waits until the page shows the run's result.
