@@ -44,6 +44,7 @@ add_custom_command(
           ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/page-worker.js
           ${PROJECT_SOURCE_DIR}/web/page-preview.js ${PROJECT_SOURCE_DIR}/web/page-result.js
           ${PROJECT_SOURCE_DIR}/web/page-files.js ${PROJECT_SOURCE_DIR}/web/zip.js ${PROJECT_SOURCE_DIR}/web/page-batch.js
+          ${PROJECT_SOURCE_DIR}/web/page-describe.js
           ${PROJECT_SOURCE_DIR}/web/preview.js ${PROJECT_SOURCE_DIR}/web/emulator-worker.js
           ${PROJECT_SOURCE_DIR}/web/worker.js ${PROJECT_SOURCE_DIR}/LICENSE
           ${PROJECT_SOURCE_DIR}/packaging/known-cartridges-licence.txt

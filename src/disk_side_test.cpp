@@ -14,7 +14,7 @@ namespace {
 using testing::plain_side;
 using testing::qd_side;
 using testing::side_blocks;
-using testing::side_spec;
+using testing::side_plan;
 using testing::with_fds_header;
 
 std::vector<unsigned char> bytes_of(const std::string& text) {
@@ -26,9 +26,9 @@ disk_side read(const std::string& file, std::optional<std::int64_t> nonzero_beyo
 }
 
 // The blocks of the default side back to back, without any zeros.
-std::string blocks_only(const side_spec& spec = {}) {
+std::string blocks_only(const side_plan& plan = {}) {
   std::string side;
-  for (const std::string& block : side_blocks(spec)) {
+  for (const std::string& block : side_blocks(plan)) {
     side += block;
   }
   return side;
@@ -37,8 +37,8 @@ std::string blocks_only(const side_spec& spec = {}) {
 // Every layout a tool of the time may have written comes out as the same
 // 65,500 bytes, with what was changed on the way.
 TEST(disk_side, every_layout_becomes_the_side_itself) {
-  const side_spec spec;
-  const std::string expected = plain_side(spec);
+  const side_plan plan;
+  const std::string expected = plain_side(plan);
   std::string trailing = expected;
   trailing[side_size - 1] = 'x';  // past the last block, inside the side
   const std::uint16_t zero_crc = 0;
@@ -59,16 +59,16 @@ TEST(disk_side, every_layout_becomes_the_side_itself) {
       // part of it and stay where they stand.
       {"a byte past the last block", trailing, trailing, false, false, 0},
       // A longer file with only zeros past its blocks loses only zeros.
-      {"65,536 bytes, zeros past 65,500", plain_side(spec, qd_side_size), expected, false, false,
+      {"65,536 bytes, zeros past 65,500", plain_side(plan, qd_side_size), expected, false, false,
        0},
-      {"the QD layout", qd_side(spec), expected, false, true, 0},
+      {"the QD layout", qd_side(plan), expected, false, true, 0},
       // Some dumps carry zeros for the CRCs; a wrong one is counted, never refused.
-      {"the QD layout with zero CRCs", qd_side(spec, &zero_crc), expected, false, true, 0},
-      {"the QD layout with wrong CRCs", qd_side(spec, &wrong_crc), expected, false, true, 6},
+      {"the QD layout with zero CRCs", qd_side(plan, &zero_crc), expected, false, true, 0},
+      {"the QD layout with wrong CRCs", qd_side(plan, &wrong_crc), expected, false, true, 6},
       {"behind an FDS header", with_fds_header(expected), expected, true, false, 0},
       {"the blocks alone behind an FDS header", with_fds_header(blocks_only()), expected, true,
        false, 0},
-      {"the QD layout behind an FDS header", with_fds_header(qd_side(spec)), expected, true, true,
+      {"the QD layout behind an FDS header", with_fds_header(qd_side(plan)), expected, true, true,
        0},
       // A header that counts no side, as some tools wrote it.
       {"behind a header of 0 sides", with_fds_header(expected, 0), expected, true, false, 0},
@@ -117,15 +117,15 @@ TEST(disk_side, files_past_block_2s_count_are_kept) {
 }
 
 TEST(disk_side, where_no_layout_fits_the_side_is_refused) {
-  const side_spec spec;
-  const std::string blocks = blocks_only(spec);
-  std::string no_block_2 = plain_side(spec);
+  const side_plan plan;
+  const std::string blocks = blocks_only(plan);
+  std::string no_block_2 = plain_side(plan);
   no_block_2[disk_info_size] = 5;
-  std::string no_block_4 = plain_side(spec);
+  std::string no_block_4 = plain_side(plan);
   no_block_4[disk_info_size + 2 + 16] = 0;  // where file 1's block 4 starts
-  std::string nonzero_in_longer = plain_side(spec, qd_side_size);
+  std::string nonzero_in_longer = plain_side(plan, qd_side_size);
   nonzero_in_longer[65501] = 1;
-  std::string nonzero_in_qd = qd_side(spec);
+  std::string nonzero_in_qd = qd_side(plan);
   nonzero_in_qd[qd_side_size - 1] = 1;
   std::string too_many = plain_side({0, 0, "TST", 3, 30000}, qd_side_size);
   struct row {
@@ -153,11 +153,11 @@ TEST(disk_side, where_no_layout_fits_the_side_is_refused) {
        "bytes other than zero past its last block, from byte 65501"},
       {"a byte past the QD blocks", nonzero_in_qd,
        "in the QD layout, bytes other than zero past its last block, from byte 65535"},
-      {"a QD block that runs past the end", qd_side(spec).substr(0, 100),
+      {"a QD block that runs past the end", qd_side(plan).substr(0, 100),
        "in the QD layout, block 4 of file 1 runs past the end of the file"},
       {"a byte past the blocks behind a header", with_fds_header(nonzero_in_longer),
        "bytes other than zero past its last block, from byte 65517"},
-      {"a whole .fds image", with_fds_header(plain_side(spec) + plain_side(spec), 2),
+      {"a whole .fds image", with_fds_header(plain_side(plan) + plain_side(plan), 2),
        "a .fds image of 2 sides, not one side"},
       {"a header cut short", "FDS\x1A\x01", "an FDS header cut short"},
   };

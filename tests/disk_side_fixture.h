@@ -13,7 +13,7 @@
 
 namespace trellim::testing {
 
-struct side_spec {
+struct side_plan {
   std::uint8_t side = 0;  // block 1, offset 0x15
   std::uint8_t disk = 0;  // block 1, offset 0x16
   std::string game_code = "TST";
@@ -22,21 +22,21 @@ struct side_spec {
 };
 
 // The blocks of a side, in order, each without a CRC.
-inline std::vector<std::string> side_blocks(const side_spec& spec) {
+inline std::vector<std::string> side_blocks(const side_plan& plan) {
   std::string block1(disk_info_size, '\0');
   block1[0] = 1;
   block1.replace(1, 14, "*NINTENDO-HVC*");
   block1[0x0F] = 0x01;
-  block1.replace(0x10, 3, spec.game_code.substr(0, 3));
+  block1.replace(0x10, 3, plan.game_code.substr(0, 3));
   block1[0x13] = ' ';
-  block1[0x15] = static_cast<char>(spec.side);
-  block1[0x16] = static_cast<char>(spec.disk);
+  block1[0x15] = static_cast<char>(plan.side);
+  block1[0x16] = static_cast<char>(plan.disk);
   block1[0x1F] = 0x61;  // 1986-02-21, the year in the Showa era
   block1[0x20] = 0x02;
   block1[0x21] = 0x21;
-  std::vector<std::string> blocks = {block1, std::string{2, static_cast<char>(spec.files)}};
-  for (std::size_t file = 0; file < spec.files; ++file) {
-    const std::size_t size = spec.file_size + 100 * file;
+  std::vector<std::string> blocks = {block1, std::string{2, static_cast<char>(plan.files)}};
+  for (std::size_t file = 0; file < plan.files; ++file) {
+    const std::size_t size = plan.file_size + 100 * file;
     std::string block3(16, '\0');
     block3[0] = 3;
     block3[1] = static_cast<char>(file);
@@ -46,7 +46,7 @@ inline std::vector<std::string> side_blocks(const side_spec& spec) {
     block3[14] = static_cast<char>(size >> 8);
     std::string block4(1, 4);
     for (std::size_t i = 0; i < size; ++i) {
-      block4 += static_cast<char>((i * 7 + file * 31 + spec.disk * 2 + spec.side + 1) & 0xFF);
+      block4 += static_cast<char>((i * 7 + file * 31 + plan.disk * 2 + plan.side + 1) & 0xFF);
     }
     blocks.push_back(block3);
     blocks.push_back(block4);
@@ -55,9 +55,9 @@ inline std::vector<std::string> side_blocks(const side_spec& spec) {
 }
 
 // The blocks back to back, zero-filled to `size` bytes when they are fewer.
-inline std::string plain_side(const side_spec& spec, std::size_t size = side_size) {
+inline std::string plain_side(const side_plan& plan, std::size_t size = side_size) {
   std::string side;
-  for (const std::string& block : side_blocks(spec)) {
+  for (const std::string& block : side_blocks(plan)) {
     side += block;
   }
   if (side.size() < size) {
@@ -68,9 +68,9 @@ inline std::string plain_side(const side_spec& spec, std::size_t size = side_siz
 
 // The QD layout: each block followed by its CRC, low byte first (or by
 // `crc` when it is given), zero-filled to 65,536 bytes.
-inline std::string qd_side(const side_spec& spec, const std::uint16_t* crc = nullptr) {
+inline std::string qd_side(const side_plan& plan, const std::uint16_t* crc = nullptr) {
   std::string side;
-  for (const std::string& block : side_blocks(spec)) {
+  for (const std::string& block : side_blocks(plan)) {
     const std::uint16_t value =
         crc != nullptr
             ? *crc

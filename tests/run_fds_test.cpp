@@ -20,7 +20,7 @@ using names = std::vector<std::string>;
 const char* const disk_name[] = {"game.dka", "game.dkb", "game.dkc", "game.dkd"};
 
 // The side that belongs at `place` (0 to 3: disk 1 side A to disk 2 side B).
-side_spec side_at(std::size_t place) {
+side_plan side_at(std::size_t place) {
   return {static_cast<std::uint8_t>(place % 2), static_cast<std::uint8_t>(place / 2), "TST",
           1 + place, 200};
 }
@@ -265,9 +265,9 @@ TEST_F(fds, an_unlisted_disk_is_described_by_its_block_1) {
   const std::size_t dash = listed.serial.find('-');
   ASSERT_NE(dash, std::string::npos);
   const std::string code = listed.serial.substr(dash + 1, 3);
-  side_spec spec = side_at(0);
-  spec.game_code = code;
-  write_file("game.dka", plain_side(spec));
+  side_plan plan = side_at(0);
+  plan.game_code = code;
+  write_file("game.dka", plain_side(plan));
   const run_result result = run({"--fds", "game"});
   std::string named;
   for (std::size_t i = 0; i < disk_list::count; ++i) {

@@ -11,7 +11,8 @@
 // page's scripts (page-worker.js, the worker's client;
 // page-preview.js, the preview area; page-result.js, the result and its
 // download; page-files.js, what a pick or drop holds; zip.js, the archive
-// of Convert all; page-batch.js, the list of sets and Convert all; page.js,
+// of Convert all; page-batch.js, the list of sets and Convert all;
+// page-describe.js, what the page says of a set; page.js,
 // the form, last); the worker's source, which is
 // Emscripten's module script followed by worker.js, as a string the page
 // starts the worker from; and the WebAssembly, gzipped and in base64, which
@@ -131,7 +132,7 @@ const scripts = [
   inline(own('preview.js'), 'preview.js'),
   inline(`const workerSource = ${jsString(workerSource)};\n` +
          `const wasmGzipBase64 = "${wasmGzip.toString('base64')}";`, 'the module'),
-  ...['page-worker.js', 'page-preview.js', 'page-result.js', 'page-files.js', 'zip.js', 'page-batch.js', 'page.js']
+  ...['page-worker.js', 'page-preview.js', 'page-result.js', 'page-files.js', 'zip.js', 'page-batch.js', 'page-describe.js', 'page.js']
     .map((name) => inline(own(name), name)),
 ].join('\n');
 
