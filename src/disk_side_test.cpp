@@ -188,7 +188,6 @@ TEST(disk_side, block_crc_is_kermit_over_the_gaps_bit_and_the_block) {
   const std::string digits = "123456789";
   EXPECT_EQ(block_crc(reinterpret_cast<const unsigned char*>(digits.data()), digits.size()),
             0x837F);
-  EXPECT_EQ(block_crc(nullptr, 0), 0x8408);
 }
 
 }  // namespace

@@ -3,13 +3,12 @@ character data keyed by size and CRC-32, its title, board and number, and
 the table of them that the program ships."""
 
 import os
-import xml.etree.ElementTree as ElementTree
 
 from . import nes2
 from .boards import mapper_number
 from .c_table import write_column, write_strings
-from .checks import (MAX_SIZE, Refused, crc32_combine, crc_value, offset_value, size_value,
-                     text_value)
+from .checks import (MAX_SIZE, Refused, crc32_combine, crc_value, offset_value, read_xml,
+                     size_value, text_value)
 
 
 def area_key(part, name, where):
@@ -49,10 +48,7 @@ def read_entries(path):
     list's order, and the number of those left out."""
     entries = []
     left_out = 0
-    try:
-        root = ElementTree.parse(path).getroot()
-    except (OSError, ElementTree.ParseError) as error:
-        raise Refused(f"cannot be read as XML ({error})") from None
+    root = read_xml(path)
     for position, software in enumerate(root.findall("software"), 1):
         where = f"software {software.get('name') or position}"
         part = software.find("part")

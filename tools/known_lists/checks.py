@@ -2,6 +2,7 @@
 the CRC-32 arithmetic the keys need."""
 
 import re
+import xml.etree.ElementTree as ElementTree
 
 
 def crc32_combine(crc1, crc2, length2):
@@ -95,3 +96,14 @@ def text_value(text, where, field):
     if len(text.encode("utf-8")) >= 400:
         raise Refused(f"{where}: {field} is 400 bytes or longer")
     return text
+
+
+def read_xml(path, comments=False):
+    """The root element of the XML file at path, with its comments kept if
+    asked; a file that cannot be read or parsed is refused."""
+    try:
+        parser = ElementTree.XMLParser(
+            target=ElementTree.TreeBuilder(insert_comments=comments))
+        return ElementTree.parse(path, parser).getroot()
+    except (OSError, ElementTree.ParseError) as error:
+        raise Refused(f"cannot be read as XML ({error})") from None

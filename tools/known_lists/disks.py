@@ -4,10 +4,9 @@ disk with the size and CRC-32 of its image without a header (its sides of
 calls the dump bad, and the table of them that the program ships."""
 
 import os
-import xml.etree.ElementTree as ElementTree
 
 from .c_table import write_column, write_strings
-from .checks import Refused, crc_value, size_value, text_value
+from .checks import Refused, crc_value, read_xml, size_value, text_value
 
 SIDE_SIZE = 65500
 MAX_SIDES = 4  # a set holds the disk files A to D
@@ -18,10 +17,7 @@ def read_disks(path):
     those left out (no CRC: the list knows the disk was not dumped)."""
     disks = []
     left_out = 0
-    try:
-        root = ElementTree.parse(path).getroot()
-    except (OSError, ElementTree.ParseError) as error:
-        raise Refused(f"cannot be read as XML ({error})") from None
+    root = read_xml(path)
     for position, software in enumerate(root.findall("software"), 1):
         where = f"software {software.get('name') or position}"
         roms = [rom for part in software.findall("part")

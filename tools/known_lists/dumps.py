@@ -18,7 +18,7 @@ import xml.etree.ElementTree as ElementTree
 
 from . import nes2
 from .c_table import write_column, write_strings
-from .checks import MAX_SIZE, Refused, crc32_combine, crc_value, text_value
+from .checks import MAX_SIZE, Refused, crc32_combine, crc_value, read_xml, text_value
 
 # The standing of a dump, as the table holds it.
 UNKNOWN, VERIFIED, BAD, OVERDUMPED = range(4)
@@ -78,11 +78,7 @@ def read_notice(root, where):
 def read_dumps(path):
     """Every dump of the list with sizes a set can have, in the list's order;
     the number of those left out; and the list's notice."""
-    try:
-        parser = ElementTree.XMLParser(target=ElementTree.TreeBuilder(insert_comments=True))
-        root = ElementTree.parse(path, parser).getroot()
-    except (OSError, ElementTree.ParseError) as error:
-        raise Refused(f"cannot be read as XML ({error})") from None
+    root = read_xml(path, comments=True)
     notice = read_notice(root, "the file")
     dumps = []
     left_out = 0
