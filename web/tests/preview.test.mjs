@@ -53,10 +53,7 @@ test(`${engine}: the example converts and runs in the preview`, async (t) => {
   await context.close();
 });
 
-// A NES 2.0 header, as the command line writes it, runs in the preview too:
-// the examples, and made-up program data of 8 KiB, a size only the NES 2.0
-// header says exactly (a reset vector to a loop at $E000, which the
-// cartridge repeats across its window).
+// A NES 2.0 header, as the command line writes it, runs in the preview too.
 test(`${engine}: NES 2.0 images are the command line's and run in the preview`, async () => {
   const { context, page, console: messages } = await openPage(browser);
   const hello2 = runNative(examplesFolder, 'hello', '0', 'hello.NES', { nes2: true });
@@ -66,22 +63,52 @@ test(`${engine}: NES 2.0 images are the command line's and run in the preview`, 
   assert.ok(await showsWithin(page, helloPicture(), 10), 'the preview does not show the greeting');
   await convertInPage(page, examplesFolder, { names: banks, mapNo: '2', nes2: true });
   assert.ok(await showsWithin(page, banksPicture(), 10), 'UxROM (2) does not show the text');
-  const prg = Buffer.alloc(8192, 0xea);
-  prg.set([0x4c, 0x00, 0xe0], 0);  // JMP $E000
-  prg.set([0x00, 0xe0, 0x00, 0xe0, 0x00, 0xe0], 8192 - 6);
-  const folder = makeSet({ 'small.prm': 'H.T', 'small.prg': prg });
-  const small = runNative(folder, 'small', '0', 'small.NES', { nes2: true });
-  assert.equal(small.image[4], 13 << 2, 'the size is not said exactly');
-  const convertedSmall = await convertInPage(page, folder, { mapNo: '0', nes2: true });
-  assert.ok(convertedSmall.image.equals(small.image));
-  assert.ok(await visible(page, '#preview-screen'), await text(page, '#preview-note'));
-  const before = await frames(page);
-  await pause(500);
-  assert.ok((await frames(page)) > before, 'the preview does not run');
-  assert.match(await text(page, '#preview-note'), /running/);
   assert.deepEqual(pageMessages(messages), []);
   await context.close();
-  fs.rmSync(folder, { recursive: true });
+});
+
+// Made-up program data of `size` bytes: a reset vector to a loop at $E000,
+// which every board here maps from the last 8 KiB of the data at power-on
+// (a smaller chip is repeated across its window).
+function looping(size) {
+  const prg = Buffer.alloc(size, 0xea);
+  prg.set([0x4c, 0x00, 0xe0], Math.max(0, size - 8192));  // JMP $E000
+  prg.set([0x00, 0xe0, 0x00, 0xe0, 0x00, 0xe0], size - 6);
+  return prg;
+}
+
+// Boards and sizes the emulator must load and run in both browsers, each
+// image the command line's: a size only the NES 2.0 header says exactly,
+// and the shapes of real test ROMs (CNROM with 32 KiB of each, which one
+// browser once refused to preview, MMC1 and MMC3 at their larger sizes).
+test(`${engine}: made-up programs on several boards are the command line's and run`, async () => {
+  const rows = [
+    { what: 'NROM, 8 KiB of program data in NES 2.0', mapNo: '0', nes2: true, prg: 8192, chr: 0, prgByte: 13 << 2 },
+    { what: 'CNROM, 32 KiB + 32 KiB', mapNo: '3', nes2: false, prg: 32768, chr: 32768, prgByte: 2 },
+    { what: 'CNROM, 32 KiB + 32 KiB in NES 2.0', mapNo: '3', nes2: true, prg: 32768, chr: 32768, prgByte: 2 },
+    { what: 'MMC1, 256 KiB + 128 KiB', mapNo: '1', nes2: false, prg: 262144, chr: 131072, prgByte: 16 },
+    { what: 'MMC3, 128 KiB + 128 KiB', mapNo: '4', nes2: false, prg: 131072, chr: 131072, prgByte: 8 },
+  ];
+  const { context, page, console: messages } = await openPage(browser);
+  for (const row of rows) {
+    const files = { 'board.prm': 'V', 'board.prg': looping(row.prg) };
+    if (row.chr) {
+      files['board.chr'] = data(row.chr, row.chr + row.prg);
+    }
+    const folder = makeSet(files);
+    const native = runNative(folder, 'board', row.mapNo, 'board.NES', { nes2: row.nes2 });
+    assert.equal(native.image[4], row.prgByte, `${row.what}: the size is not said as it should be`);
+    const converted = await convertInPage(page, folder, { mapNo: row.mapNo, nes2: row.nes2 });
+    assert.ok(converted.image.equals(native.image), row.what);
+    assert.ok(await visible(page, '#preview-screen'), `${row.what}: ${await text(page, '#preview-note')}`);
+    const before = await frames(page);
+    await pause(500);
+    assert.ok((await frames(page)) > before, `${row.what}: the preview does not run`);
+    assert.match(await text(page, '#preview-note'), /running/, row.what);
+    fs.rmSync(folder, { recursive: true });
+  }
+  assert.deepEqual(pageMessages(messages), []);
+  await context.close();
 });
 
 test(`${engine}: the bank-switching example shows its text with its board's number only`, async () => {
