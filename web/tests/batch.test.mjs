@@ -274,6 +274,88 @@ test(`${engine}: every set is listed, files of no set are not, and an empty ZIP 
   fs.rmSync(root, { recursive: true });
 });
 
+// Names that one folder of the ZIP could hold only once are told apart:
+// café in NFC and in NFD (one name on macOS), and the folders σ and ς (one
+// folder under Windows' and macOS' case folding).
+test(`${engine}: names in the ZIP differ after Unicode normalisation and case folding`, async () => {
+  const nfc = 'caf\u00e9';
+  const nfd = 'cafe\u0301';
+  const { root, top } = collection({
+    [`a/${nfc}.prm`]: '', [`a/${nfc}.prg`]: data(16 * kib, 1),
+    [`b/${nfd}.prm`]: '', [`b/${nfd}.prg`]: data(16 * kib, 2),
+    'σ/x.prm': '', 'σ/x.prg': data(16 * kib, 3),
+    'ς/x.prm': '', 'ς/x.prg': data(16 * kib, 4),
+  });
+  const { context, page, console: messages } = await openPage(browser);
+  await dropFolder(page, top);
+  await fill(page, '#map-no', '0');
+  await convertAll(page);
+  const names = [...unzip((await download(page)).image).keys()];
+  assert.equal(names.length, 5, names.join(', '));
+  const folded = names.map((name) => name.normalize('NFC').toUpperCase().toLowerCase());
+  assert.equal(new Set(folded).size, names.length, names.join(', '));
+  assert.deepEqual(pageMessages(messages), []);
+  await context.close();
+  fs.rmSync(root, { recursive: true });
+});
+
+// The ZIP of what fitted is always made. One image fills the ZIP to its
+// limit, beside the room kept for report.txt; an image that no ZIP could
+// hold beside the report is sent to Convert on its own, the others to
+// another batch; the reports of all of them are more than the room kept,
+// so report.txt is cut, and its last line says so. A browser's limit of
+// gigabytes is out of a test's reach: the batch runs here with a limit of
+// 20,000 bytes and made-up conversions.
+test(`${engine}: a batch that fills the ZIP still gives the ZIP of what fitted`, async () => {
+  const long = (i) => `${'n'.repeat(196)}${i}`;
+  const sets = { 'big.prm': '', 'big.prg': data(16 * kib, 1), 'huge.prm': '', 'huge.prg': data(16 * kib, 2) };
+  for (let i = 0; i < 8; ++i) {
+    sets[`${long(i)}.prm`] = '';
+    sets[`${long(i)}.prg`] = data(16 * kib, 3 + i);
+  }
+  const { root, top } = collection(sets);
+  const { context, page, console: messages } = await openPage(browser);
+  await dropFolder(page, top);
+  const limit = 20000;
+  // big.NES fills the ZIP: its headers and the end of the archive take 112
+  // bytes, and the reports so far (its own) and 4,096 bytes more are kept
+  // for report.txt.
+  const made = await page.evaluate(async (limit) => {
+    const report = new TextEncoder().encode('a line of a run\'s report\n'.repeat(40));
+    const sizes = { big: limit - 112 - report.length - 4096, huge: limit - 200 };
+    const batch = await pageBatch.run({
+      typed: '0', limit, current: () => true, onProgress() {},
+      async convert(entry) {
+        const bytes = new Uint8Array(sizes[entry.pasofile.replace(/\.prm$/, '')] ?? 100).fill(7);
+        return {
+          type: 'converted', status: 0, blob: new Blob([bytes]), crc: zipArchive.crc32(bytes),
+          report, advice: new Uint8Array(0), unreadable: [],
+        };
+      },
+    });
+    return {
+      zip: Array.from(new Uint8Array(await batch.archive.arrayBuffer())),
+      counts: batch.counts,
+      results: [...document.querySelectorAll('#batch-sets tr')].map((row) => row.cells[3].textContent),
+    };
+  }, limit);
+  assert.equal(made.zip.length, limit);
+  const entries = unzip(Buffer.from(made.zip));
+  assert.deepEqual([...entries.keys()], ['big.NES', 'report.txt']);
+  const report = entries.get('report.txt').toString();
+  assert.ok(report.startsWith('a line of a run\'s report\n'));
+  assert.ok(report.endsWith('\n(report.txt cut here: the ZIP has no room for the rest)\n'), report.slice(-200));
+  assert.deepEqual(made.counts, { converted: 1, skipped: 0, failed: 9 });
+  assert.match(made.results[0], /^Converted: big\.NES, number 0 given, not from a list/);
+  assert.equal(made.results[1], 'Converted, but left out: no ZIP a browser can hold has room for it beside report.txt. Choose this set and press Convert to take its image alone.');
+  for (const left of made.results.slice(2)) {
+    assert.equal(left, 'Converted, but left out: the ZIP would be more than a browser can hold. Convert the rest in another batch.');
+  }
+  assert.deepEqual(pageMessages(messages), []);
+  await context.close();
+  fs.rmSync(root, { recursive: true });
+});
+
 // Firefox's driver cannot pick a folder in a file input (its input.setFiles
 // refuses a directory); the folder drop above is tried in both browsers.
 test(`${engine}: the folder picker takes a folder's sets with their paths`, { skip: engine === 'firefox' && 'Firefox\'s driver picks no folder' }, async () => {

@@ -158,12 +158,20 @@ test(`${engine}: a long conversion leaves the page responsive, shows progress an
   await fill(page, '#map-no', '0');
   await page.click('#convert');
   await page.waitForFunction(() => document.getElementById('progress').value > 0);
-  // The page's own thread answers at once while the worker converts.
-  const delay = await page.evaluate(() => new Promise((resolve) => {
-    const start = performance.now();
-    setTimeout(() => resolve(performance.now() - start), 0);
-  }));
-  assert.ok(delay < 200, `a timer waited ${delay} ms`);
+  // The page's own thread answers at once while the worker converts: a
+  // thread held up by the conversion would delay every one of five timers,
+  // where a busy machine delays some.
+  const delay = await page.evaluate(async () => {
+    const delays = [];
+    for (let i = 0; i < 5; ++i) {
+      delays.push(await new Promise((resolve) => {
+        const start = performance.now();
+        setTimeout(() => resolve(performance.now() - start), 0);
+      }));
+    }
+    return Math.min(...delays);
+  });
+  assert.ok(delay < 200, `the quickest of five timers waited ${delay} ms`);
   assert.ok(await visible(page, '#cancel'));
   await page.click('#cancel');
   assert.equal(await text(page, '#result'), 'Cancelled: nothing was converted.');

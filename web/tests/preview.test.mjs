@@ -30,6 +30,11 @@ async function showsWithin(page, picture, seconds) {
 }
 
 const frames = (page) => page.evaluate(() => preview.frames);
+
+// Whether the preview runs on from `count` frames within ten seconds (on a
+// busy machine a frame can take far longer than its sixtieth of a second).
+const runsOn = (page, count) => page.waitForFunction((count) => preview.frames > count, { timeout: 10000 }, count)
+  .then(() => true, () => false);
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 test(`${engine}: the example converts and runs in the preview`, async (t) => {
@@ -101,9 +106,7 @@ test(`${engine}: made-up programs on several boards are the command line's and r
     const converted = await convertInPage(page, folder, { mapNo: row.mapNo, nes2: row.nes2 });
     assert.ok(converted.image.equals(native.image), row.what);
     assert.ok(await visible(page, '#preview-screen'), `${row.what}: ${await text(page, '#preview-note')}`);
-    const before = await frames(page);
-    await pause(500);
-    assert.ok((await frames(page)) > before, `${row.what}: the preview does not run`);
+    assert.ok(await runsOn(page, await frames(page)), `${row.what}: the preview does not run`);
     assert.match(await text(page, '#preview-note'), /running/, row.what);
     fs.rmSync(folder, { recursive: true });
   }
@@ -177,8 +180,7 @@ test(`${engine}: pause, resume, reset, sound; stopped by a new pick or a hidden 
   await pause(300);
   assert.equal(await frames(page), paused, 'frames went on while paused');
   await page.click('#preview-pause');
-  await pause(300);
-  assert.ok((await frames(page)) > paused, 'no frames after Resume');
+  assert.ok(await runsOn(page, paused), 'no frames after Resume');
   await page.click('#preview-reset');
   assert.ok(await showsWithin(page, helloPicture(), 10));
   assert.equal(await page.$eval('#preview-sound', (button) => button.getAttribute('aria-pressed')), 'false');
