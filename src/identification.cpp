@@ -70,13 +70,22 @@ void take_listed_number(run_state& state, std::uint16_t map_no) {
 }
 
 // --nes2: the NES 2.0 fields from the lists, or guessed, into the header;
-// advice names the guesses.
+// advice names the guesses. A PlayChoice-10's INST ROM, which some dumps of
+// the list of dumps count into the character data, follows the character
+// data in a NES 2.0 image and is not counted in it; the dump's key holds
+// the whole file, so the set's character data is the list's.
 void take_nes2_fields(run_state& state, const std::optional<known_cartridge>& known,
                       const std::optional<known_dump>& dump) {
-  const nes2_choice choice = choose_nes2_fields(
-      known, dump,
-      {state.map_no, state.submapper_given, state.chr_size != 0, state.prm_line.at(14) == 'E'});
+  const std::int64_t inst_rom = dump && dump->inst_rom && state.chr_size >= chr_unit ? chr_unit : 0;
+  const nes2_choice choice =
+      choose_nes2_fields(known, dump,
+                         {state.map_no, state.submapper_given, state.chr_size - inst_rom != 0,
+                          state.prm_line.at(14) == 'E'});
   state.nes_header.apply_nes2_fields(state.map_no, choice.fields);
+  if (inst_rom != 0) {
+    state.nes_header.set_chr_count(state.chr_size - inst_rom);
+    messages::advise(messages::advice_inst_rom, {state.names.chr});
+  }
   if (!choice.guesses.empty()) {
     messages::advise(messages::advice_nes2_guesses, {choice.guesses});
   }

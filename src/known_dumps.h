@@ -31,7 +31,9 @@ extern const std::uint8_t standing[];  // a dump_standing
 // For a bad dump, the good dump of its game: the cartridge list's entry of
 // its data (0 and up), or the dump -2 - good of this list; -1 for none.
 extern const std::int16_t good[];
-extern const std::uint8_t system[];   // NES 2.0 timing (bits 0, 1), console type (2, 3)
+// NES 2.0 timing (bits 0, 1), console type (2, 3); bit 4: the INST ROM
+// ends the character data.
+extern const std::uint8_t system[];
 extern const std::uint16_t by_crc[];  // the dumps in the order of crc, then sizes
 }  // namespace dump_list
 
@@ -49,6 +51,9 @@ struct known_dump {
   // give (GoodNES's countries, "(VS)", "(PC10)").
   std::uint8_t timing = 0;
   std::uint8_t console = 0;
+  // The last 8 KiB of the character data is a PlayChoice-10's INST ROM,
+  // which some of the list's PlayChoice-10 dumps count into it.
+  bool inst_rom = false;
   dump_standing standing = dump_standing::not_said;
   // For a bad dump: the good dump of the same game, by its name (the
   // cartridge list's title where that list knows its data), the CRC-32 of

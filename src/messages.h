@@ -210,6 +210,10 @@ inline constexpr std::string_view advice_nes2_guesses =
 inline constexpr std::string_view advice_battery_alone =
     "trellim: the parameter line has the battery letter, but the list gives this set no "
     "battery-backed RAM: the NES 2.0 header counts none, and its battery bit stands alone\n";
+inline constexpr std::string_view advice_inst_rom =
+    "trellim: the list of dumps says the last 8192 bytes of %s are the PlayChoice-10's INST "
+    "ROM: the NES 2.0 header does not count them as character data, and they follow it in "
+    "the image as they stand\n";
 // Any one text of advice.
 inline constexpr std::string_view advice_line = "trellim: %s\n";
 

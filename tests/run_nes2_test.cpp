@@ -138,6 +138,63 @@ TEST_F(conversion, nes2_header_from_the_list_of_known_cartridges) {
   }
 }
 
+// PlayChoice-10 dumps of the list of dumps: some count the 8 KiB INST ROM
+// into the character data (NESdev wiki, "NES 2.0": the INST ROM follows the
+// CHR-ROM and is not counted in it). --nes2 counts the character data
+// without it, or none and 8 KiB of CHR-RAM where the INST ROM is all of
+// the file; every byte stays where it was; the advice says so. The default
+// header counts the whole file, as before.
+TEST_F(conversion, nes2_header_leaves_a_playchoice_inst_rom_out_of_the_character_data) {
+  struct row {
+    const char* what;
+    dumped_set set;
+    std::int64_t chr_rom;  // what the NES 2.0 header counts
+  };
+  auto playchoice = [](bool inst_rom, bool rom_left) {
+    return pick_dump([=](const known_dump& d, std::int64_t prg, std::int64_t chr) {
+      return d.console == 2 && d.inst_rom == inst_rom && d.map_no && prg % (16 * kib) == 0 &&
+             chr % (8 * kib) == 0 && (chr > static_cast<std::int64_t>(8 * kib)) == rom_left;
+    });
+  };
+  const std::vector<row> rows = {
+      {"CHR-ROM and the INST ROM", playchoice(true, true), -8 * static_cast<std::int64_t>(kib)},
+      {"the INST ROM alone", playchoice(true, false), -8 * static_cast<std::int64_t>(kib)},
+      {"no INST ROM", playchoice(false, true), 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.what) + ": " + r.set.dump.name);
+    const auto chr_size = static_cast<std::int64_t>(r.set.chr.size());
+    const std::int64_t chr_rom = chr_size + r.chr_rom;
+    for (const bool nes2 : {false, true}) {
+      clear_folder();
+      write_file("game.prm", "V");
+      write_file("game.prg", r.set.prg);
+      write_file("game.chr", r.set.chr);
+      const run_result result = nes2 ? run({"--nes2", "game", "auto"}) : run({"game", "auto"});
+      EXPECT_EQ(result.status, 0);
+      const std::string image = read_file("game.NES");
+      EXPECT_TRUE(image.substr(16) == r.set.prg + r.set.chr);
+      if (!nes2) {
+        EXPECT_EQ(at(image, 5), chr_size / static_cast<std::int64_t>(8 * kib));
+        EXPECT_EQ(at(image, 7) & 0x0F, 0);
+        continue;
+      }
+      EXPECT_EQ(at(image, 5), chr_rom / static_cast<std::int64_t>(8 * kib));
+      EXPECT_EQ(at(image, 9) >> 4, 0);
+      EXPECT_EQ(at(image, 7) & 0x0F, 0x08 | 2);
+      // No character data left: 8 KiB of CHR-RAM, guessed.
+      EXPECT_EQ(at(image, 11), chr_rom == 0 ? 7 : 0);
+      if (!launched()) {
+        const std::string said =
+            "trellim: the list of dumps says the last 8192 bytes of game.chr are the "
+            "PlayChoice-10's INST ROM: the NES 2.0 header does not count them as character "
+            "data, and they follow it in the image as they stand\n";
+        EXPECT_EQ(result.err.find(said) != std::string::npos, r.chr_rom != 0) << result.err;
+      }
+    }
+  }
+}
+
 // A board whose number is above 255 (NESdev wiki, "NES 2.0 Mapper 268" and
 // the like): --nes2 auto writes it; without --nes2 the run says that only a
 // NES 2.0 header holds it and names the option.

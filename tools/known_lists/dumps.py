@@ -109,7 +109,30 @@ def read_dumps(path):
             "plain": all(PLAIN_TAG.fullmatch(tag) for tag in tags),
             "tags": len(tags),
         })
+    mark_inst_roms(dumps)
     return dumps, left_out, notice
+
+
+def mark_inst_roms(dumps):
+    """Sets each dump's "inst": whether the last 8 KiB of its character data
+    is a PlayChoice-10's INST ROM. Some of GoodNES's PlayChoice-10 dumps
+    count that ROM into the character data, most do not; the list says
+    which only by their sizes. A PlayChoice-10 dump has it where every other
+    dump of its game (the same name without tags, not a PlayChoice-10 or Vs.
+    System one) with the same program data has exactly 8 KiB less character
+    data, and there is at least one."""
+    sizes = collections.defaultdict(set)
+    for dump in dumps:
+        if dump["system"][1] == 0:
+            sizes[(title_of(dump["name"]), dump["prg"])].add(dump["chr"])
+    for dump in dumps:
+        others = sizes.get((title_of(dump["name"]), dump["prg"]), set())
+        dump["inst"] = dump["system"][1] == 2 and others == {dump["chr"] - 8192}
+
+
+def title_of(name):
+    """The game's name, before its codes and tags."""
+    return re.split(r"\s*[(\[]", name, maxsplit=1)[0]
 
 
 def fits(dump, row):
@@ -242,8 +265,10 @@ def write_table(dumps, counts, source, notice, out):
                  "// its data (0 and up), or the dump -2 - good of this table; -1 for none.",
                  "std::int16_t", "good", [str(value) for value in good], 16)
     write_column(out, "NES 2.0: the timing (bits 0 and 1) and the console type (bits 2 and 3)\n"
-                 "// from the codes in the dump's name.", "std::uint8_t", "system",
-                 [str(dump["system"][0] | dump["system"][1] << 2) for dump in dumps], 24)
+                 "// from the codes in the dump's name; bit 4: the last 8 KiB of the character\n"
+                 "// data is a PlayChoice-10's INST ROM.", "std::uint8_t", "system",
+                 [str(dump["system"][0] | dump["system"][1] << 2 | dump["inst"] << 4)
+                  for dump in dumps], 24)
     write_column(out, "The dumps in the order of their CRC-32 and sizes.", "std::uint16_t",
                  "by_crc", [str(i) for i in by_crc], 16)
     out.write("}  // namespace trellim::dump_list\n// clang-format on\n")

@@ -7,27 +7,34 @@
 //   it whole.  Keep this notice intact if editing this file
 //
 // clang-format off
-// Dumps in the list: 12; left out, with sizes no header counts: 1;
+// Dumps in the list: 19; left out, with sizes no header counts: 1;
 // whose data the cartridge list knows: 1; keys held twice, taken once: 1.
-// In the table: 9, the dumps whose data the cartridge list does not know
+// In the table: 16, the dumps whose data the cartridge list does not know
 // (the good dumps that bad ones name among them, or in that list); numbered
 // by the board of their game's cartridge: 2.
 #include "known_dumps.h"
 
 namespace trellim::dump_list {
 
-const std::size_t count = 9;
+const std::size_t count = 16;
 
 namespace {
 
 const char names0[] =
     "100 Man $ Kid \"\?\\\?\?)\0"
+    "\000Arcade Game (PC10)\0"
+    "\015U)\0"
     "\000Big Number\0"
     "\000CNROM with diodes (J)\0"
     "\025\0"
     "\025 [T+Eng]\0"
     "\027hM04]\0"
     "\027o1]\0"
+    "\000Mixed Game (PC10)\0"
+    "\014U)\0"
+    "\016 [h1]\0"
+    "\000Plain Game (PC10)\0"
+    "\014U)\0"
     "\000Unlisted Game (U)\0"
     "\021\0"
     ;
@@ -41,51 +48,53 @@ const char* const names_starts[] = {
 
 // CRC-32 of the program data followed by the character data.
 const std::uint32_t crc[] = {
-    0x00000500U, 0x00000300U, 0x00000B0DU, 0x00000B0EU, 0x000000E6U, 0x000000A4U,
-    0x000000D0U, 0x00000100U, 0x00000101U,
+    0x00000500U, 0x00000601U, 0x00000600U, 0x00000300U, 0x00000B0DU, 0x00000B0EU,
+    0x000000E6U, 0x000000A4U, 0x000000D0U, 0x00000606U, 0x00000604U, 0x00000605U,
+    0x00000603U, 0x00000602U, 0x00000100U, 0x00000101U,
 };
 
 // The sizes of program and character data, in bytes, that occur.
 const std::uint32_t size_pairs[][2] = {
     {16384U, 8192U}, {32768U, 0U}, {32768U, 8192U}, {32768U, 16384U},
-    {65536U, 0U},
+    {65536U, 0U}, {131072U, 131072U}, {131072U, 139264U}, {131072U, 262144U},
 };
 
 // Each dump's sizes: an index into size_pairs.
 const std::uint8_t sizes[] = {
-    0, 3, 0, 4, 0, 0, 2, 1, 1,
+    0, 6, 5, 3, 0, 4, 0, 0, 2, 6, 5, 7, 2, 2, 1, 1,
 };
 
 // The mapper number, -1 for none.
 const std::int16_t map_no[] = {
-    0, -1, 185, 7, 3, 4, 185, 1, 1,
+    0, 1, 1, -1, 185, 7, 3, 4, 185, 4, 4, 4, 0, 0, 1, 1,
 };
 
 // The entry of the cartridge list whose board gave the number, -1 for none.
 const std::int16_t origin[] = {
-    -1, -1, 7, -1, -1, -1, 7, -1, -1,
+    -1, -1, -1, -1, 7, -1, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1,
 };
 
 // The standing: 0 not said, 1 verified, 2 known bad, 3 overdumped.
 const std::uint8_t standing[] = {
-    0, 0, 2, 2, 0, 0, 3, 1, 2,
+    0, 0, 0, 0, 2, 2, 0, 0, 3, 0, 0, 0, 0, 0, 1, 2,
 };
 
 // For a bad dump, the good dump of its game: the cartridge list's entry of
 // its data (0 and up), or the dump -2 - good of this table; -1 for none.
 const std::int16_t good[] = {
-    -1, -1, 7, 7, -1, -1, -1, -1, -9,
+    -1, -1, -1, -1, 7, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -16,
 };
 
 // NES 2.0: the timing (bits 0 and 1) and the console type (bits 2 and 3)
-// from the codes in the dump's name.
+// from the codes in the dump's name; bit 4: the last 8 KiB of the character
+// data is a PlayChoice-10's INST ROM.
 const std::uint8_t system[] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 24, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 8, 0, 0, 0,
 };
 
 // The dumps in the order of their CRC-32 and sizes.
 const std::uint16_t by_crc[] = {
-    5, 6, 4, 7, 8, 1, 0, 2, 3,
+    7, 8, 6, 14, 15, 3, 0, 2, 1, 13, 12, 10, 11, 9, 4, 5,
 };
 
 }  // namespace trellim::dump_list
