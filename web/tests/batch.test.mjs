@@ -181,6 +181,37 @@ test(`${engine}: a dropped folder of sets becomes one ZIP of the command line's 
   fs.rmSync(root, { recursive: true });
 });
 
+// Presses Convert all, and the moment a row first says "Converted" (before
+// the batch takes its next set's result) presses Cancel ("cancel") or types
+// a 3 after the number ("type 3"), from the page's own thread: on a busy
+// machine the batch could otherwise end between a look from outside and
+// the action.
+async function convertAllThen(page, act) {
+  await page.evaluate((act) => new Promise((resolve) => {
+    const table = document.getElementById('batch-sets');
+    const observer = new MutationObserver(() => {
+      if (![...table.querySelectorAll('tr')].some((row) => row.cells[3].textContent.startsWith('Converted'))) {
+        return;
+      }
+      observer.disconnect();
+      if (act === 'cancel') {
+        // As a click does, the button takes the focus first.
+        const cancel = document.getElementById('cancel');
+        cancel.focus();
+        cancel.click();
+      } else {
+        const field = document.getElementById('map-no');
+        field.focus();
+        field.value += '3';
+        field.dispatchEvent(new InputEvent('input', { bubbles: true, data: '3', inputType: 'insertText' }));
+      }
+      resolve();
+    });
+    observer.observe(table, { subtree: true, childList: true, characterData: true });
+    document.getElementById('convert-all').click();
+  }), act);
+}
+
 test(`${engine}: Cancel part way through Convert all leaves no download, and the next batch is whole`, async () => {
   const many = {};
   for (let i = 0; i < 16; ++i) {
@@ -191,20 +222,14 @@ test(`${engine}: Cancel part way through Convert all leaves no download, and the
   const { context, page, console: messages } = await openPage(browser);
   await dropFolder(page, top);
   await fill(page, '#map-no', '2');
-  await page.click('#convert-all');
-  await page.waitForFunction(() => [...document.querySelectorAll('#batch-sets tr')]
-    .some((row) => row.cells[3].textContent.startsWith('Converted')));
-  await page.click('#cancel');
+  await convertAllThen(page, 'cancel');
   assert.equal(await text(page, '#result'), 'Cancelled: nothing was converted.');
   assert.equal(await download(page), null);
   assert.ok((await rows(page)).every((row) => row[3] === ''), 'no result is left in the table');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'convert-all');
 
   // Typing a number while it runs stops it too, and the page says so.
-  await page.click('#convert-all');
-  await page.waitForFunction(() => [...document.querySelectorAll('#batch-sets tr')]
-    .some((row) => row.cells[3].textContent.startsWith('Converted')));
-  await page.type('#map-no', '3');
+  await convertAllThen(page, 'type 3');
   assert.equal(await text(page, '#result'), 'Convert all stopped: the mapper number changed while it ran, so nothing was converted. Press Convert all again.');
   assert.equal(await download(page), null);
   await fill(page, '#map-no', '2');

@@ -270,9 +270,23 @@ async function count(page, name) {
 }
 
 // Waits until the page's counter `name` (picks, described, converted) has
-// gone past `before`.
+// gone past `before`. A batch on a busy machine can take minutes: the wait
+// fails only when the page shows no sign of work (its progress bar, the
+// batch's results) for 30 seconds.
 export async function waitForCount(page, name, before) {
-  await page.waitForFunction((key, last) => Number(document.body.dataset[key] ?? 0) > last, {}, name, before);
+  // The first look only takes the signs as they are.
+  for (let seen = null; ;) {
+    const [passed, now] = await page.waitForFunction((key, last, seen) => {
+      const passed = Number(document.body.dataset[key] ?? 0) > last;
+      const now = `${document.getElementById('progress').value} ` +
+        [...document.querySelectorAll('#batch-sets tr')].map((row) => row.cells[3]?.textContent).join('\n');
+      return (passed || now !== seen) && [passed, now];
+    }, { polling: 100, timeout: 30000 }, name, before, seen).then((handle) => handle.jsonValue());
+    if (passed) {
+      return;
+    }
+    seen = now;
+  }
 }
 
 // Picks `files` (paths) in the page's file input, as a person does, and

@@ -156,12 +156,16 @@ test(`${engine}: a long conversion leaves the page responsive, shows progress an
   const { context, page } = await openPage(browser);
   await pickFiles(page, picked(folder));
   await fill(page, '#map-no', '0');
-  await page.click('#convert');
-  await page.waitForFunction(() => document.getElementById('progress').value > 0);
-  // The page's own thread answers at once while the worker converts: a
-  // thread held up by the conversion would delay every one of five timers,
-  // where a busy machine delays some.
-  const delay = await page.evaluate(async () => {
+  // Once the progress bar moves, the page's own thread answers at once
+  // while the worker converts: a thread held up by the conversion would
+  // delay every one of five timers, where a busy machine delays some.
+  // Cancel is pressed from the page's thread right after, while the
+  // conversion still runs.
+  const { delay, cancelShown } = await page.evaluate(async () => {
+    document.getElementById('convert').click();
+    while (!(document.getElementById('progress').value > 0)) {
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    }
     const delays = [];
     for (let i = 0; i < 5; ++i) {
       delays.push(await new Promise((resolve) => {
@@ -169,11 +173,14 @@ test(`${engine}: a long conversion leaves the page responsive, shows progress an
         setTimeout(() => resolve(performance.now() - start), 0);
       }));
     }
-    return Math.min(...delays);
+    const cancel = document.getElementById('cancel');
+    const cancelShown = !cancel.hidden && cancel.getClientRects().length > 0;
+    cancel.focus();
+    cancel.click();
+    return { delay: Math.min(...delays), cancelShown };
   });
   assert.ok(delay < 200, `the quickest of five timers waited ${delay} ms`);
-  assert.ok(await visible(page, '#cancel'));
-  await page.click('#cancel');
+  assert.ok(cancelShown);
   assert.equal(await text(page, '#result'), 'Cancelled: nothing was converted.');
   // The focus, on Cancel as it went away, is on Convert.
   assert.equal(await page.evaluate(() => document.activeElement.id), 'convert');
