@@ -464,7 +464,9 @@
     converting = current;
     batchRun = all ? current : 0;
     updateButtons();
-    const shownAfter = setTimeout(() => { progressField.hidden = false; }, 300);
+    // Shown only while this run is still the page's: a Cancel ends the run
+    // at once, while the run's own end may come later.
+    const shownAfter = setTimeout(() => { progressField.hidden = converting !== current; }, 300);
     const onProgress = (done, total) => {
       if (total > 0) {
         progressBar.value = Math.min(1, done / total);

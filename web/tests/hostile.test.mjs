@@ -235,6 +235,9 @@ test(`${engine}: Convert and Cancel at once leave the page working`, async () =>
     document.getElementById('cancel').click();
   });
   assert.equal(await text(page, '#result'), 'Cancelled: nothing was converted.');
+  // Nor does the progress bar come back when its delay has passed, while
+  // the cancelled run still waits for the converter to start afresh.
+  await new Promise((resolve) => setTimeout(resolve, 400));
   assert.ok(!(await visible(page, '#progress-field')));
   const got = await convertInPage(page, folder, { mapNo: '0' });
   assert.equal(got.name, 'game.NES');
