@@ -67,11 +67,17 @@ add_custom_target(trellim_native ALL
   COMMENT "Building the native converter for the page's tests"
   VERBATIM)
 
+# Each step of the page's tests waits for what it means and fails on its
+# own when that never comes; the whole suite's limit only stops a runner
+# that hangs past them. On a quiet machine a suite takes about five
+# minutes; beside parallel builds and another browser's suite (load 14 on
+# two cores) one took 860 s and another ran past 900 s with every test it
+# reached passing, so the limit is twice that.
 enable_testing()
 foreach(engine chromium firefox)
   add_test(NAME page_in_${engine}
     COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/)
   set_tests_properties(page_in_${engine} PROPERTIES
-    TIMEOUT 900
+    TIMEOUT 1800
     ENVIRONMENT "TRELLIM_ENGINE=${engine};TRELLIM_PAGE=${page};TRELLIM_NATIVE=${native_dir}/trellim;TRELLIM_OUT=${PROJECT_BINARY_DIR};TRELLIM_EXAMPLES=${PROJECT_SOURCE_DIR}/examples")
 endforeach()
