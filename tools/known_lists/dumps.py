@@ -119,8 +119,8 @@ def mark_inst_roms(dumps):
     count that ROM into the character data, most do not; the list says
     which only by their sizes. A PlayChoice-10 dump has it where every other
     dump of its game (the same name before its codes and tags, not a
-    PlayChoice-10 or Vs. System one) with the same program data has exactly 8 KiB less character
-    data, and there is at least one."""
+    PlayChoice-10 or Vs. System one) with the same program data has exactly
+    8 KiB less character data, and there is at least one."""
     sizes = collections.defaultdict(set)
     for dump in dumps:
         if dump["system"][1] == 0:
