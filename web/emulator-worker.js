@@ -7,8 +7,9 @@
 //
 // Messages from the page, each with the number of the image they are for
 // (`run`); answers to an earlier image's messages are the page's to drop:
-//   {type: 'load', run, image, sampleRate}  -> {type: 'loaded'} or {type: 'refused', error}
-//     (image: the iNES image as a Blob, which this worker reads)
+//   {type: 'load', run, image, sampleRate}  -> {type: 'loaded', ms} or {type: 'refused', error}
+//     (image: the iNES image as a Blob, which this worker reads; ms: how long
+//     reading and loading it took here)
 //   {type: 'frames', run, count, pixels}    -> {type: 'frame', count, pixels, samples}
 //     (pixels: a frame's buffer to draw into again, or null)
 //                                              or {type: 'crashed', error}
@@ -92,6 +93,7 @@ function load({ image, sampleRate }) {
     },
     sampleRate,
   });
+  const started = performance.now();
   try {
     const bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(image));
     loading.loadROM(binaryString(forEmulator(bytes)));
@@ -99,7 +101,7 @@ function load({ image, sampleRate }) {
     return { type: 'refused', error: errorText(error) };
   }
   nes = loading;
-  return { type: 'loaded' };
+  return { type: 'loaded', ms: performance.now() - started };
 }
 
 // Runs `count` frames and gives the page the last one and their sound. The

@@ -37,6 +37,7 @@ const preview = (() => {
   let last = 0;
   let owed = 0;
   let frames = 0;
+  let loadTime = 0;
   let padPressed = {};
   let audio = null;  // { context, node, samples, read, write } once sound is on
   let soundOn = false;
@@ -68,6 +69,7 @@ const preview = (() => {
     switch (message.type) {
       case 'loaded': {
         loaded = true;
+        loadTime = message.ms;
         const { onLoaded } = waiting;
         waiting = null;
         resume();
@@ -281,6 +283,8 @@ const preview = (() => {
     prepare, start, stop, pause, resume, reset, setSound, whenCrashed,
     get running() { return running; },
     get frames() { return frames; },
+    // How long the emulator's worker took to load the image shown, in ms.
+    get loadTime() { return loadTime; },
     // The buttons the keyboard holds down, by jsnes's names.
     get held() { return [...held]; },
   };

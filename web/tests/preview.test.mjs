@@ -263,13 +263,15 @@ test(`${engine}: the preview takes keys only while it has focus; Escape leaves i
 // answers throughout, from Convert to a running picture, and on Reset.
 test(`${engine}: the preview never holds up the page's thread`, async (t) => {
   // MMC3 (4) with 512 KiB of program data, a loop in its fixed last bank,
-  // and 1 MiB of character data.
+  // and 4 MiB of character data (in NES 2.0, which counts that much), which
+  // the emulator takes long to load.
   const prg = Buffer.alloc(512 * 1024, 0xea);
   prg.set([0x4c, 0x00, 0xe0], prg.length - 8192);  // JMP $E000
   prg.set([0x00, 0xe0, 0x00, 0xe0, 0x00, 0xe0], prg.length - 6);
-  const folder = makeSet({ 'large.prm': 'H', 'large.prg': prg, 'large.chr': data(1024 * 1024, 7) });
+  const folder = makeSet({ 'large.prm': 'H', 'large.prg': prg, 'large.chr': data(4 * 1024 * 1024, 7) });
   const { context, page } = await openPage(browser);
   await pickFiles(page, fs.readdirSync(folder).map((name) => path.join(folder, name)));
+  await page.click('#nes2');
   // The longest wait of a timer that asks to run every 5 ms.
   const watch = () => page.evaluate(() => {
     window.longestWait = 0;
@@ -289,10 +291,8 @@ test(`${engine}: the preview never holds up the page's thread`, async (t) => {
     window.watching = false;
     return window.longestWait;
   });
-  // Other processes share the machine's cores with the browser, and now and
-  // then hold up its thread on their own: each wait is the shortest of three
-  // rounds. Loading in the page's thread held it up for 350 to 740 ms here,
-  // every round.
+  // Each round's longest wait, with how long the emulator's worker took to
+  // load the image.
   const rounds = async (act) => {
     const waits = [];
     for (let round = 0; round < 3; ++round) {
@@ -300,7 +300,7 @@ test(`${engine}: the preview never holds up the page's thread`, async (t) => {
       await watch();
       await act();
       await page.waitForFunction((count) => preview.frames > count + 30, { timeout: 60000 }, before);
-      waits.push(await longest());
+      waits.push({ wait: await longest(), load: await page.evaluate(() => preview.loadTime) });
     }
     return waits;
   };
@@ -309,10 +309,19 @@ test(`${engine}: the preview never holds up the page's thread`, async (t) => {
     await page.click('#convert');
   });
   const onReset = await rounds(() => page.click('#preview-reset'));
-  t.diagnostic(`longest waits of a timer, ms: to a running preview ${toRunning.map((ms) => ms.toFixed(1)).join(', ')}; ` +
-               `on Reset ${onReset.map((ms) => ms.toFixed(1)).join(', ')}`);
-  assert.ok(Math.min(...toRunning) < 100, `from Convert to a running preview, a timer waited ${toRunning} ms`);
-  assert.ok(Math.min(...onReset) < 100, `on Reset, a timer waited ${onReset} ms`);
+  const shown = (waits) => waits.map(({ wait, load }) => `${wait.toFixed(1)} (load ${load.toFixed(0)})`).join(', ');
+  t.diagnostic(`longest waits of a timer, ms: to a running preview ${shown(toRunning)}; on Reset ${shown(onReset)}`);
+  // A load in the page's thread holds it up for the whole load: a busy wait
+  // as long as the load, put there on purpose, made every round wait 800 to
+  // 1,330 ms here, in both browsers. The page's own work on a conversion, and
+  // other processes on the machine's cores, hold it up too: for 5 to 50 ms
+  // on a quiet machine, and on a busy one for 150 to 250 ms in every round,
+  // where the load slows as well. So one round of three must wait less than
+  // half of what the load took in the emulator's worker, or less than 100 ms
+  // where that is more; a Reset loads the image again.
+  const fine = (waits) => waits.some(({ wait, load }) => wait < Math.max(100, load / 2));
+  assert.ok(fine(toRunning), `from Convert to a running preview, a timer waited ${shown(toRunning)} ms`);
+  assert.ok(fine(onReset), `on Reset, a timer waited ${shown(onReset)} ms`);
   await context.close();
   fs.rmSync(folder, { recursive: true });
 });
