@@ -272,6 +272,7 @@ test(`${engine}: the preview never holds up the page's thread`, async (t) => {
   const { context, page } = await openPage(browser);
   await pickFiles(page, fs.readdirSync(folder).map((name) => path.join(folder, name)));
   await page.click('#nes2');
+  assert.ok(await page.$eval('#nes2', (box) => box.checked), 'NES 2.0 is not chosen');
   // The longest wait of a timer that asks to run every 5 ms.
   const watch = () => page.evaluate(() => {
     window.longestWait = 0;
@@ -299,7 +300,9 @@ test(`${engine}: the preview never holds up the page's thread`, async (t) => {
       const before = await frames(page);
       await watch();
       await act();
-      await page.waitForFunction((count) => preview.frames > count + 30, { timeout: 60000 }, before);
+      await page.waitForFunction((count) => preview.frames > count + 30, { timeout: 60000 }, before).catch(async (error) => {
+        throw new Error(`${error.message}, round ${round + 1}: ${await text(page, '#result')} ${await text(page, '#preview-note')}`);
+      });
       waits.push({ wait: await longest(), load: await page.evaluate(() => preview.loadTime) });
     }
     return waits;
