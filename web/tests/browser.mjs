@@ -390,6 +390,17 @@ export async function pressConvert(page) {
   await waitForCount(page, 'converted', before);
 }
 
+// Ticks or clears NES 2.0 and waits until the sets are described again for
+// it. What the page says of the chosen set changes then, above Convert, and
+// moves it: a click meant for Convert that lands while it moves (64 px for a
+// set too large for iNES) hits nothing, as it would for a person who clicked
+// before the page settled.
+export async function toggleNes2(page) {
+  const before = await count(page, 'described');
+  await page.click('#nes2');
+  await waitForCount(page, 'described', before);
+}
+
 export async function fill(page, selector, text) {
   await page.$eval(selector, (field, value) => {
     field.value = value;
@@ -437,7 +448,7 @@ export async function convertInPage(page, folder, { mapNo, set, names, nes2 = fa
     await fill(page, '#map-no', mapNo);
   }
   if (nes2 !== await page.$eval('#nes2', (box) => box.checked)) {
-    await page.click('#nes2');
+    await toggleNes2(page);
   }
   await pressConvert(page);
   // The emulator loads the image in its own worker: the preview is settled

@@ -7,7 +7,7 @@ import { test } from 'node:test';
 
 import {
   browserForTests, convertInPage, data, download, dropFiles, engine, fill, makeSet, openPage,
-  pickFiles, pressConvert, runNative, text, visible, waitForCount,
+  pickFiles, pressConvert, runNative, text, toggleNes2, visible, waitForCount,
 } from './browser.mjs';
 
 const kib = 1024;
@@ -393,11 +393,9 @@ test(`${engine}: what stops a conversion is said at pick`, async () => {
       assert.ok(Date.now() - started < 5000, `${why}: the file was read before refusing it`);
     }
     if (nes2Converts) {
-      const before = Number(await page.evaluate(() => document.body.dataset.described ?? 0));
-      await page.click('#nes2');
-      await waitForCount(page, 'described', before);
+      await toggleNes2(page);
       assert.ok(!(await text(page, '#set-info')).includes('too large'), why);
-      await page.click('#nes2');
+      await toggleNes2(page);
     }
     fs.rmSync(folder, { recursive: true });
   }

@@ -8,7 +8,7 @@ import { test } from 'node:test';
 
 import {
   browserForTests, convertInPage, data, download, engine, examplesFolder, fill, makeSet, openPage,
-  outFolder, pageMessages, pickFiles, pressConvert, runNative, screen, text, visible,
+  outFolder, pageMessages, pickFiles, pressConvert, runNative, screen, text, toggleNes2, visible,
 } from './browser.mjs';
 import { banksPicture, helloPicture, shows } from './pictures.mjs';
 
@@ -271,7 +271,7 @@ test(`${engine}: the preview never holds up the page's thread`, async (t) => {
   const folder = makeSet({ 'large.prm': 'H', 'large.prg': prg, 'large.chr': data(4 * 1024 * 1024, 7) });
   const { context, page } = await openPage(browser);
   await pickFiles(page, fs.readdirSync(folder).map((name) => path.join(folder, name)));
-  await page.click('#nes2');
+  await toggleNes2(page);
   assert.ok(await page.$eval('#nes2', (box) => box.checked), 'NES 2.0 is not chosen');
   // The longest wait of a timer that asks to run every 5 ms.
   const watch = () => page.evaluate(() => {
