@@ -205,6 +205,7 @@
   // `refused` names what the browser would not read of a dropped folder.
   async function pick(entries, refused = []) {
     invalidate();
+    setInfo.style.minHeight = '';
     const current = ++described;
     description = null;
     typedSincePick = false;
@@ -343,6 +344,7 @@
   // is still being described, which then shows it when it arrives.
   function chooseSet() {
     invalidate('the set chosen');
+    setInfo.style.minHeight = '';
     if (!describing) {
       fillFromChosen();
     }
@@ -351,9 +353,13 @@
   }
 
   // The header asked for changed: what a conversion would stop at may too,
-  // so every set is described again.
+  // so every set is described again. What the page says of the set may then
+  // lose or gain a line; its place keeps the height it had until another set
+  // or pick is chosen, so that NES 2.0 and Convert below it do not move
+  // under the pointer when the new description lands.
   async function redescribe() {
     invalidate('the NES 2.0 choice');
+    setInfo.style.minHeight = `${setInfo.offsetHeight}px`;
     const current = ++described;
     try {
       describing = describe(current);

@@ -393,9 +393,16 @@ test(`${engine}: what stops a conversion is said at pick`, async () => {
       assert.ok(Date.now() - started < 5000, `${why}: the file was read before refusing it`);
     }
     if (nes2Converts) {
+      // The line goes and comes back with NES 2.0, and Convert stays where
+      // it was: a click on its way does not land elsewhere.
+      const convertTop = () => page.$eval('#convert', (button) => button.getBoundingClientRect().top);
+      const top = await convertTop();
       await toggleNes2(page);
       assert.ok(!(await text(page, '#set-info')).includes('too large'), why);
+      assert.equal(await convertTop(), top, `${why}: Convert moved with NES 2.0`);
       await toggleNes2(page);
+      assert.ok((await text(page, '#set-info')).includes('too large'), why);
+      assert.equal(await convertTop(), top, `${why}: Convert moved without NES 2.0`);
     }
     fs.rmSync(folder, { recursive: true });
   }
