@@ -49,10 +49,17 @@ const pagePreview = (() => {
                                                 'the emulator makes of it proves nothing.' : '');
         previewScreen.setAttribute('aria-label', `${name}, running in the preview`);
       },
-      onRefused() {
-        stop('No preview: the emulator cannot run this image; its data does not fit what the ' +
-             'header says of the board (the mapper number, or the sizes). The image itself is ' +
-             'as converted.');
+      onRefused(why) {
+        // The emulator names a board it lacks; any other refusal is about
+        // the data and the header.
+        const lacking = /^Unsupported mapper: (\d+)$/.exec(why);
+        stop(lacking
+          ? `No preview: the emulator in this page does not run mapper ${lacking[1]}. That says ` +
+            'nothing of the image, which is as converted: an emulator that knows the board runs ' +
+            'it, if the number is the game\'s.'
+          : 'No preview: the emulator cannot run this image; its data does not fit what the ' +
+            'header says of the board (the mapper number, or the sizes). The image itself is ' +
+            'as converted.');
       },
     });
   }

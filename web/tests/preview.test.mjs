@@ -154,8 +154,8 @@ test(`${engine}: where the preview cannot run, a note and no error`, async () =>
       what: 'a mapper the emulator does not run',
       folder: makeSet(Object.fromEntries(hello.map((name) => [name, fs.readFileSync(path.join(examplesFolder, name))]))),
       mapNo: '85',
-      // In the page's words, not the emulator's.
-      note: /^No preview: the emulator cannot run this image; its data does not fit what the header says of the board \(the mapper number, or the sizes\)\. The image itself is as converted\.$/,
+      // In the page's words, not the emulator's; not blaming the image.
+      note: /^No preview: the emulator in this page does not run mapper 85\. That says nothing of the image, which is as converted: an emulator that knows the board runs it, if the number is the game's\.$/,
     },
   ];
   const { context, page, console: messages } = await openPage(browser);
@@ -166,6 +166,13 @@ test(`${engine}: where the preview cannot run, a note and no error`, async () =>
     assert.ok(!(await visible(page, '#preview-screen')), row.what);
     fs.rmSync(row.folder, { recursive: true });
   }
+  // Any other refusal is about the data: an image without program data,
+  // which the converter never makes, given to the preview directly.
+  await page.evaluate(() => pagePreview.start(
+    new Blob([new Uint8Array([0x4e, 0x45, 0x53, 0x1a, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0])]), 'empty.NES', false));
+  await page.waitForFunction(() => /^No preview:/.test(document.getElementById('preview-note').textContent));
+  assert.match(await text(page, '#preview-note'), /^No preview: the emulator cannot run this image; its data does not fit what the header says of the board \(the mapper number, or the sizes\)\. The image itself is as converted\.$/);
+  assert.ok(!(await visible(page, '#preview-screen')));
   assert.deepEqual(pageMessages(messages), []);
   await context.close();
 });
