@@ -6,7 +6,8 @@
 # end with status 1 and exactly one line on standard error,
 # "make_known_cartridges.py: INPUT: TEXT", and leave the earlier outputs as
 # they were, with nothing beside them. Last, an output folder that is not
-# there: the message names that output, and the others stay as they were.
+# there, and an output's name taken by a folder: the message names that
+# output, and the others stay as they were.
 #   cmake -DPYTHON=... -DSOURCE=... -DTESTDATA=... -DSCRATCH=... -P generator_refuses.cmake
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/out)
@@ -88,3 +89,36 @@ if(NOT status EQUAL 1 OR NOT error STREQUAL
   message(FATAL_ERROR "a missing output folder: status ${status}, said\n${error}")
 endif()
 expect_outputs_unchanged("a missing output folder")
+
+# Every list as it should be, but the last output's name is taken by a
+# folder, which no file can replace: nothing is replaced, nothing is left
+# beside the outputs, and the message names that output.
+foreach(output IN LISTS outputs)
+  file(WRITE ${output} "earlier output\n")
+endforeach()
+set(taken ${SCRATCH}/taken)
+file(MAKE_DIRECTORY ${taken}/known_disks_list.cpp)
+file(COPY ${SCRATCH}/out/known_cartridges_list.cpp ${SCRATCH}/out/known_dumps_list.cpp
+     DESTINATION ${taken})
+execute_process(
+  COMMAND ${PYTHON} ${SOURCE}/tools/make_known_cartridges.py ${TESTDATA}/boards.xml
+          ${TESTDATA}/dumps.hsi ${TESTDATA}/disks.xml ${taken}/known_cartridges_list.cpp
+          ${taken}/known_dumps_list.cpp ${taken}/known_disks_list.cpp
+  RESULT_VARIABLE status ERROR_VARIABLE error)
+if(NOT status EQUAL 1 OR NOT error STREQUAL
+   "make_known_cartridges.py: ${taken}/known_disks_list.cpp: Is a directory\n")
+  message(FATAL_ERROR "an output's name taken by a folder: status ${status}, said\n${error}")
+endif()
+foreach(name known_cartridges_list.cpp known_dumps_list.cpp)
+  file(READ ${taken}/${name} after)
+  if(NOT after STREQUAL "earlier output\n")
+    message(FATAL_ERROR "an output's name taken by a folder: ${name} was replaced")
+  endif()
+endforeach()
+file(GLOB beside ${taken}/* ${taken}/.*)
+list(SORT beside)
+set(expected_beside ${taken}/known_cartridges_list.cpp ${taken}/known_disks_list.cpp
+                    ${taken}/known_dumps_list.cpp)
+if(NOT beside STREQUAL expected_beside)
+  message(FATAL_ERROR "an output's name taken by a folder: beside the outputs: ${beside}")
+endif()

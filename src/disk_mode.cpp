@@ -96,14 +96,19 @@ std::string side_changes(const disk_side& side) {
   if (side.had_header) {
     add("its 16-byte FDS header left out");
   }
+  // A layout's own size is what converts as it stands: 65,500 bytes, or
+  // 65,536 in the QD layout, whose CRCs go. A shorter file is zero-filled to
+  // it, and a longer one loses the zeros past it.
+  const auto layout_size = static_cast<std::int64_t>(side.qd ? qd_side_size : side_size);
   if (side.qd) {
     add("QD layout: its " + std::to_string(side.crcs_left_out) + " block CRCs left out");
-  } else if (side.found_size < static_cast<std::int64_t>(side_size)) {
-    add("zero-filled from " + std::to_string(side.found_size) + " to " + std::to_string(side_size) +
-        " bytes");
-  } else if (side.found_size > static_cast<std::int64_t>(side_size)) {
-    add(std::to_string(side.found_size - static_cast<std::int64_t>(side_size)) +
-        " zero bytes past " + std::to_string(side_size) + " left out");
+  }
+  if (side.found_size < layout_size) {
+    add("zero-filled from " + std::to_string(side.found_size) + " to " +
+        std::to_string(layout_size) + " bytes");
+  } else if (side.found_size > layout_size) {
+    add(std::to_string(side.found_size - layout_size) + " zero bytes past " +
+        std::to_string(layout_size) + " left out");
   }
   return said;
 }

@@ -55,9 +55,12 @@ struct disk_side {
 // the whole file's size; `nonzero_beyond` is the offset of the first byte
 // other than zero past `head`, if there is one. Accepted: the 65,500-byte
 // layout itself, a shorter side, the QD layout, each of them behind a
-// 16-byte "FDS\x1A" header or not. A file of up to 65,500 bytes in the
-// 65,500-byte layout is kept as it is, whatever follows its last block; in
-// any other, only zeros may follow the last block.
+// 16-byte "FDS\x1A" header or not. The blocks are read for as long as a
+// 0x03 follows block 2 or a block 4: that byte starts the next file's
+// block 3, which must be whole and followed by its whole block 4. The first
+// other byte ends the side's blocks. From there on, a file of up to 65,500
+// bytes in the 65,500-byte layout is kept as it is, whatever it holds; in
+// any other layout or size, only zeros may follow the last block.
 [[nodiscard]] disk_side read_disk_side(const std::vector<unsigned char>& head,
                                        std::int64_t file_size,
                                        std::optional<std::int64_t> nonzero_beyond);

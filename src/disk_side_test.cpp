@@ -41,6 +41,11 @@ TEST(disk_side, every_layout_becomes_the_side_itself) {
   const std::string expected = plain_side(plan);
   std::string trailing = expected;
   trailing[side_size - 1] = 'x';  // past the last block, inside the side
+  // Any byte but 0x03 right after the last block ends the blocks; a 0x03
+  // after it is then the side's own byte like any other.
+  std::string trailing_03 = expected;
+  trailing_03[blocks_only(plan).size()] = 'x';
+  trailing_03[blocks_only(plan).size() + 1] = 3;
   const std::uint16_t zero_crc = 0;
   const std::uint16_t wrong_crc = 0x1234;
   struct row {
@@ -58,6 +63,7 @@ TEST(disk_side, every_layout_becomes_the_side_itself) {
       // Bytes past the last block of a side of up to 65,500 bytes are
       // part of it and stay where they stand.
       {"a byte past the last block", trailing, trailing, false, false, 0},
+      {"a 03 after another byte past the last block", trailing_03, trailing_03, false, false, 0},
       // A longer file with only zeros past its blocks loses only zeros.
       {"65,536 bytes, zeros past 65,500", plain_side(plan, qd_side_size), expected, false, false,
        0},
@@ -128,6 +134,16 @@ TEST(disk_side, where_no_layout_fits_the_side_is_refused) {
   std::string nonzero_in_qd = qd_side(plan);
   nonzero_in_qd[qd_side_size - 1] = 1;
   std::string too_many = plain_side({0, 0, "TST", 3, 30000}, qd_side_size);
+  // A 0x03 right after the last block starts another file's block 3, in a
+  // side of up to 65,500 bytes too.
+  std::string block_3_after = plain_side(plan);
+  block_3_after[blocks.size()] = 3;
+  // One file whose block 4 ends at byte 65,498: 56 + 2 + 16 + 1 + 65,424.
+  std::string block_3_at_the_end = blocks_only({0, 0, "TST", 1, 65424});
+  ASSERT_EQ(block_3_at_the_end.size(), side_size - 1);
+  block_3_at_the_end += '\x03';
+  std::string block_3_in_qd = qd_side(plan);
+  block_3_in_qd[blocks.size() + 2 * 6] = 3;
   struct row {
     const char* what;
     std::string file;
@@ -147,6 +163,11 @@ TEST(disk_side, where_no_layout_fits_the_side_is_refused) {
       {"block 4 cut short", blocks.substr(0, blocks.size() - 1),
        "block 4 of file 2 runs past the end of the file"},
       {"more than a side holds", too_many, "blocks of 90409 bytes, more than a side's 65500"},
+      {"a 03 after the last block", block_3_after, "no block 4 after block 3 of file 3"},
+      {"a 03 after the last block, in the last byte of 65,500", block_3_at_the_end,
+       "block 3 of file 2 runs past the end of the file"},
+      {"a 03 after the last QD block", block_3_in_qd,
+       "in the QD layout, no block 4 after block 3 of file 3"},
       // Past the last block of a longer file only zeros may follow: the
       // rest would be lost.
       {"a byte past 65,500", nonzero_in_longer,

@@ -331,7 +331,10 @@ int write_fds(run_state& state) {
       !read_disk_sides(state.names, state.disks, sides)) {
     return status_failed;
   }
-  const bool chr_there = open_input(state.names.chr).status != open_status::not_found;
+  // A set whose parameter line says it has no character data has no file
+  // to leave out, whatever lies beside it.
+  const bool chr_there = state.prm_line.looks_for_chr() &&
+                         open_input(state.names.chr).status != open_status::not_found;
   output_file output;
   if (!output.create_for(fds, input_identities(state))) {
     messages::print(messages::cannot_be_created, fds);

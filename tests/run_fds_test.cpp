@@ -62,6 +62,9 @@ TEST_F(fds, each_side_in_its_place_in_the_65500_byte_layout) {
   const std::string c = plain_side(side_at(2));
   const std::string d = plain_side(side_at(3));
   const std::string blocks_b = plain_side(side_at(1), 0);
+  std::string long_qd_b = qd_side(side_at(1));
+  long_qd_b.resize(70000, '\0');
+  const std::string qd_blocks_b = qd_side(side_at(1)).substr(0, blocks_b.size() + 2 * 6);
   const row rows[] = {
       {"side A alone", {a}, {""}},
       {"two sides", {a, b}, {"", ""}},
@@ -69,6 +72,14 @@ TEST_F(fds, each_side_in_its_place_in_the_65500_byte_layout) {
       {"B in the QD layout",
        {a, qd_side(side_at(1))},
        {"", "QD layout: its 6 block CRCs left out"}},
+      // Every byte dropped or added is said, in the QD layout too.
+      {"B in the QD layout, longer",
+       {a, long_qd_b},
+       {"", "QD layout: its 6 block CRCs left out, 4464 zero bytes past 65536 left out"}},
+      {"B in the QD layout without its zeros",
+       {a, qd_blocks_b},
+       {"", "QD layout: its 6 block CRCs left out, zero-filled from " +
+                std::to_string(qd_blocks_b.size()) + " to 65536 bytes"}},
       {"B without its zeros",
        {a, blocks_b},
        {"", "zero-filled from " + std::to_string(blocks_b.size()) + " to 65500 bytes"}},
@@ -131,6 +142,16 @@ TEST_F(fds, a_number_changes_nothing_and_the_character_data_is_left_out) {
   EXPECT_EQ(result.out, banner() + report("game.dka", 65500) + chr_left_out("game.chr") +
                             not_known_lines() + created("game.fds"));
   EXPECT_TRUE(read_file("game.fds") == expected_image);
+  // A set whose parameter line says it has no character data ('D' or 'T'
+  // at position 2) has none to leave out, whatever lies beside it.
+  for (const char* prm : {"HDT", "HDD"}) {
+    SCOPED_TRACE(prm);
+    write_file("game.prm", prm);
+    const run_result without = run({"--fds", "game"});
+    EXPECT_EQ(without.out,
+              banner() + report("game.dka", 65500) + not_known_lines() + created("game.fds"));
+    EXPECT_TRUE(read_file("game.fds") == expected_image);
+  }
 }
 
 // Nothing is written, and an earlier image stays, when the run cannot make

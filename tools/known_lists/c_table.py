@@ -1,6 +1,7 @@
 """Writing C++ tables: columns, string lists, and files written whole or
 not at all."""
 
+import errno
 import os
 import tempfile
 
@@ -92,33 +93,87 @@ def write_strings(out, name, strings):
 def write_all(outputs):
     """Writes each (output, text) of `outputs` to a temporary file beside its
     output, and gives them the outputs' names only once every one of them is
-    written and flushed; on any failure before that, every temporary file
-    goes and every output stays as it was. An error names the output it was
-    writing, never a temporary file."""
+    written and flushed. On any failure, renames included, every output
+    stays as it was (one already replaced gets its earlier file back) and no
+    temporary file is left. An error names the output it was writing or
+    replacing, never a temporary file."""
     mask = os.umask(0)
     os.umask(mask)
     written = []
     try:
         for output, text in outputs:
-            folder = os.path.dirname(os.path.abspath(output))
+            written.append(_write_beside(output, text, mask))
+        _replace_all([output for output, _ in outputs], written)
+    except BaseException:
+        for temporary in written:
+            _remove_quietly(temporary)
+        raise
+
+
+def _write_beside(output, text, mask):
+    """`text` in a new temporary file in the folder of `output`, flushed to
+    stable storage, with the permissions a new file gets; its name."""
+    folder = os.path.dirname(os.path.abspath(output))
+    try:
+        handle, temporary = tempfile.mkstemp(prefix=".make_known_cartridges-",
+                                             suffix=".tmp", dir=folder)
+    except OSError as error:
+        raise OSError(error.errno, error.strerror, output) from None
+    try:
+        with os.fdopen(handle, "w", encoding="utf-8", newline="\n") as out:
+            out.write(text)
+            out.flush()
+            os.fsync(out.fileno())
+        # The permissions any new file would get; mkstemp's are the owner's only.
+        os.chmod(temporary, 0o666 & ~mask)
+    except OSError as error:
+        _remove_quietly(temporary)
+        raise OSError(error.errno, error.strerror, output) from None
+    return temporary
+
+
+def _replace_all(outputs, temporaries):
+    """Moves each temporary file onto its output. What stands at an output
+    name that no file can replace (a folder) is found before any is moved;
+    an earlier output is kept under a second name (a hard link) until all
+    are moved, so that a rename that fails still puts every earlier output
+    back."""
+    for output in outputs:
+        if os.path.isdir(output):
+            raise OSError(errno.EISDIR, os.strerror(errno.EISDIR), output)
+    kept = []  # (output, the earlier output's second name, or None)
+    try:
+        for output, temporary in zip(outputs, temporaries):
+            earlier = None
+            if os.path.lexists(output):
+                earlier = temporary + ".earlier"
+                try:
+                    os.link(output, earlier, follow_symlinks=False)
+                except OSError as error:
+                    raise OSError(error.errno, error.strerror, output) from None
+            kept.append((output, earlier))
             try:
-                handle, temporary = tempfile.mkstemp(prefix=".make_known_cartridges-",
-                                                     suffix=".tmp", dir=folder)
-            except OSError as error:
-                raise OSError(error.errno, error.strerror, output) from None
-            written.append(temporary)
-            try:
-                with os.fdopen(handle, "w", encoding="utf-8", newline="\n") as out:
-                    out.write(text)
-                    out.flush()
-                    os.fsync(out.fileno())
-                # The permissions any new file would get; mkstemp's are the owner's only.
-                os.chmod(temporary, 0o666 & ~mask)
+                os.replace(temporary, output)
             except OSError as error:
                 raise OSError(error.errno, error.strerror, output) from None
     except BaseException:
-        for temporary in written:
-            os.unlink(temporary)
+        for (output, earlier), temporary in zip(kept, temporaries):
+            if os.path.lexists(temporary):
+                # Never moved: the output is as it was.
+                if earlier is not None:
+                    _remove_quietly(earlier)
+            elif earlier is not None:
+                os.replace(earlier, output)
+            else:
+                _remove_quietly(output)
         raise
-    for (output, _), temporary in zip(outputs, written):
-        os.replace(temporary, output)
+    for _, earlier in kept:
+        if earlier is not None:
+            _remove_quietly(earlier)
+
+
+def _remove_quietly(name):
+    try:
+        os.unlink(name)
+    except FileNotFoundError:
+        pass
