@@ -106,6 +106,14 @@ bool fits_the_header(const run_state& state, std::string_view name, std::uint16_
   return false;
 }
 
+// The report's line on a cartridge the list marks a bad dump, after what the
+// list said of it, whether the run goes on or not.
+void report_cartridge_standing(const known_cartridge& known) {
+  if (known.bad_dump) {
+    messages::print(messages::dump_standing, {messages::bad_cartridge_dump});
+  }
+}
+
 // "auto" with a cartridge of the cartridge list: its number, or why there is
 // none. Returns false after printing the message that ends the run.
 bool take_cartridge_number(run_state& state, const known_cartridge& known) {
@@ -115,18 +123,22 @@ bool take_cartridge_number(run_state& state, const known_cartridge& known) {
     } else {
       messages::print(messages::auto_no_number, {known.title, known.board});
     }
-    messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
+    report_cartridge_standing(known);
+    if (known.no_number) {
+      messages::advise(messages::advice_no_number_exists, {known.board});
+    } else {
+      messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
+    }
     return false;
   }
   if (!fits_the_header(state, known.title, *known.map_no)) {
+    report_cartridge_standing(known);
     return false;
   }
   take_listed_number(state, *known.map_no);
   messages::print(messages::known_cartridge,
                   {known.title, known.board, std::to_string(*known.map_no)});
-  if (known.bad_dump) {
-    messages::print(messages::dump_standing, {messages::bad_cartridge_dump});
-  }
+  report_cartridge_standing(known);
   return true;
 }
 
@@ -134,12 +146,19 @@ bool take_cartridge_number(run_state& state, const known_cartridge& known) {
 // the number came from, and the list's standing. Returns false after
 // printing the message that ends the run.
 bool take_dump_number(run_state& state, const known_dump& dump) {
+  const std::string standing = standing_text(dump);
   if (!dump.map_no) {
     messages::print(messages::auto_dump_no_number, {dump.name});
+    if (!standing.empty()) {
+      messages::print(messages::dump_standing, {standing});
+    }
     messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
     return false;
   }
   if (!fits_the_header(state, dump.name, *dump.map_no)) {
+    if (!standing.empty()) {
+      messages::print(messages::dump_standing, {standing});
+    }
     return false;
   }
   take_listed_number(state, *dump.map_no);
@@ -150,7 +169,6 @@ bool take_dump_number(run_state& state, const known_dump& dump) {
   } else {
     messages::print(messages::known_dump, {dump.name, map_no});
   }
-  const std::string standing = standing_text(dump);
   if (!standing.empty()) {
     messages::print(messages::dump_standing, {standing});
   }

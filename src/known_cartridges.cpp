@@ -57,6 +57,8 @@ known_cartridge describe(std::size_t index) {
                     static_cast<std::uint8_t>(system & 0x03U),
                     static_cast<std::uint8_t>((system >> 2) & 0x03U),
                     known_list::expansion[index]};
+  cartridge.timing = static_cast<timing_basis>((system >> 4) & 0x03U);
+  cartridge.no_number = known_list::map_no[index] == -2;
   cartridge.bad_dump = known_list::bad_dump[index] != 0;
   for (std::size_t row = 0; row < known_list::alternative_count; ++row) {
     const std::int16_t* alternative = known_list::alternatives[row];

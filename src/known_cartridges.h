@@ -35,7 +35,8 @@ extern const std::uint32_t chr_crc[];
 extern const std::uint32_t size_pairs[][2];  // program and character data, in bytes
 extern const std::uint8_t sizes[];           // an index into size_pairs
 extern const std::uint16_t board[];          // an index among the board names
-extern const std::int16_t map_no[];          // -1 where the list gives none
+extern const std::int16_t
+    map_no[];  // -1 where the list gives none, -2 for a board no number describes
 // Entries whose data the list gives on boards with different numbers (their
 // map_no is -1): rows of the entry, a board's index and its number (-1 for
 // none), sorted by entry; `alternative_count` rows and then one of -1s.
@@ -43,8 +44,8 @@ extern const std::size_t alternative_count;
 extern const std::int16_t alternatives[][3];
 // NES 2.0: each entry's submapper; its RAM's shift counts (work RAM,
 // battery-backed RAM, CHR-RAM, battery-backed CHR-RAM, four bits each from
-// the lowest); its timing (bits 0 and 1) and console type (2 and 3); its
-// default expansion device.
+// the lowest); its timing (bits 0 and 1), console type (2 and 3) and
+// timing_basis (4 and 5); its default expansion device.
 extern const std::uint8_t submapper[];
 extern const std::uint16_t ram[];
 extern const std::uint8_t system[];
@@ -55,6 +56,15 @@ extern const std::uint8_t bad_dump[];
 // character data's, then the two sizes.
 extern const std::uint16_t by_crc[];
 }  // namespace known_list
+
+// Why a NES 2.0 timing is what it is: the regions a list names for the data
+// (or none named), and three guesses by the NESdev wiki's convention.
+enum class timing_basis : std::uint8_t {
+  regions,            // the regions named, or none
+  world_as_ntsc,      // "World", with no sign that the same data was sold in PAL regions
+  chinese_publisher,  // Dendy: an original game of Waixing, Yancheng or Nanjing
+  unlicensed,         // NTSC: an unlicensed game of no such publisher
+};
 
 // A kind of data as the set holds it: its size in bytes and its CRC-32; 0
 // and 0 when the set has none.
@@ -81,6 +91,9 @@ struct known_cartridge {
   std::vector<listed_board> boards;
   // What a NES 2.0 header says of the cartridge beyond its number.
   nes2_fields nes2;
+  timing_basis timing = timing_basis::regions;
+  // The board is one that no mapper number describes (map_no is then none).
+  bool no_number = false;
   // The list marks the data a bad dump.
   bool bad_dump = false;
 };

@@ -44,6 +44,7 @@ known_dump describe_dump(std::size_t index) {
   dump.timing = static_cast<std::uint8_t>(dump_list::system[index] & 0x03U);
   dump.console = static_cast<std::uint8_t>((dump_list::system[index] >> 2) & 0x03U);
   dump.inst_rom = (dump_list::system[index] & 0x10U) != 0;
+  dump.timing_from = static_cast<timing_basis>((dump_list::system[index] >> 5) & 0x03U);
   const std::int16_t good = dump_list::good[index];
   if (good >= 0) {
     const auto entry = static_cast<std::size_t>(good);

@@ -32,7 +32,7 @@ extern const std::uint8_t standing[];  // a dump_standing
 // its data (0 and up), or the dump -2 - good of this list; -1 for none.
 extern const std::int16_t good[];
 // NES 2.0 timing (bits 0, 1), console type (2, 3); bit 4: the INST ROM
-// ends the character data.
+// ends the character data; bits 5, 6: the timing's timing_basis.
 extern const std::uint8_t system[];
 extern const std::uint16_t by_crc[];  // the dumps in the order of crc, then sizes
 }  // namespace dump_list
@@ -50,6 +50,7 @@ struct known_dump {
   // The NES 2.0 timing and console type that the codes in the dump's name
   // give (GoodNES's countries, "(VS)", "(PC10)").
   std::uint8_t timing = 0;
+  timing_basis timing_from = timing_basis::regions;
   std::uint8_t console = 0;
   // The last 8 KiB of the character data is a PlayChoice-10's INST ROM,
   // which some of the list's PlayChoice-10 dumps count into it.

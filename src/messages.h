@@ -162,6 +162,11 @@ inline constexpr std::string_view advice_give_number =
     "trellim: no list gives this set's mapper number: find its board (the name printed on the "
     "cartridge's board or label, or the game's known iNES header; the manual lists the common "
     "boards), then give its number: %s NUMBER\n";
+// A board that no mapper number describes (the Game Genie, a pass-through
+// device; boards no mapper page numbers): the board.
+inline constexpr std::string_view advice_no_number_exists =
+    "trellim: no mapper number describes board %s, so neither an iNES nor a NES 2.0 header can "
+    "say how to run this cartridge\n";
 // A number or submapper given without --nes2 that --nes2 takes: the set and
 // the number as given.
 // After auto_needs_nes2: the command with --nes2.

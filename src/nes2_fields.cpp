@@ -24,6 +24,23 @@ void add(std::string& list, const std::string& item) {
   list += list.empty() ? item : ", " + item;
 }
 
+// The timing a list's regions or publisher only suggest, as the advice
+// names it; empty where the list's regions say it.
+std::string timing_guess(std::uint8_t timing, timing_basis basis) {
+  switch (basis) {
+    case timing_basis::world_as_ntsc:
+      return timing_text(timing) +
+             " (the list says World, but not that the same data was sold in PAL regions)";
+    case timing_basis::chinese_publisher:
+      return timing_text(timing) + " (an original game of a Chinese publisher the list names)";
+    case timing_basis::unlicensed:
+      return timing_text(timing) + " (an unlicensed game, of no publisher known for Dendy)";
+    case timing_basis::regions:
+      break;
+  }
+  return {};
+}
+
 }  // namespace
 
 nes2_choice choose_nes2_fields(const std::optional<known_cartridge>& known,
@@ -48,6 +65,9 @@ nes2_choice choose_nes2_fields(const std::optional<known_cartridge>& known,
     }
     choice.battery_alone =
         facts.battery_letter && fields.prg_nvram_shift == 0 && fields.chr_nvram_shift == 0;
+    if (const std::string guess = timing_guess(fields.timing, cartridge->timing); !guess.empty()) {
+      add(choice.guesses, guess);
+    }
   } else {
     if (!facts.submapper_given) {
       add(choice.guesses, "submapper 0");
@@ -62,6 +82,9 @@ nes2_choice choose_nes2_fields(const std::optional<known_cartridge>& known,
     if (dump) {
       fields.timing = dump->timing;
       fields.console = dump->console;
+      if (const std::string guess = timing_guess(dump->timing, dump->timing_from); !guess.empty()) {
+        add(choice.guesses, guess);
+      }
     } else {
       add(choice.guesses, timing_text(0));
     }

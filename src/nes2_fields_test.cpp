@@ -108,5 +108,46 @@ TEST(nes2_fields, the_battery_letter_without_battery_backed_ram) {
           .battery_alone);
 }
 
+// A timing that the list's regions only suggest is named in the advice,
+// with the rule it follows: "World" taken as NTSC, Dendy for an original
+// game of a Chinese publisher, NTSC for another unlicensed game; a timing
+// the regions say is not.
+TEST(nes2_fields, a_timing_the_regions_only_suggest_is_named) {
+  struct row {
+    const char* what;
+    std::uint8_t timing;
+    timing_basis basis;
+    std::string guesses;
+  };
+  const row rows[] = {
+      {"the regions", 2, timing_basis::regions, ""},
+      {"World", 0, timing_basis::world_as_ntsc,
+       "timing NTSC (the list says World, but not that the same data was sold in PAL regions)"},
+      {"a Chinese publisher", 3, timing_basis::chinese_publisher,
+       "timing Dendy (an original game of a Chinese publisher the list names)"},
+      {"unlicensed", 0, timing_basis::unlicensed,
+       "timing NTSC (an unlicensed game, of no publisher known for Dendy)"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    known_cartridge known = cartridge_with(4, {0, 0, 0, 0, 0, r.timing, 0, 0});
+    known.timing = r.basis;
+    const nes2_choice choice =
+        choose_nes2_fields(known, std::nullopt, {4, std::nullopt, true, false});
+    EXPECT_EQ(choice.fields.timing, r.timing);
+    EXPECT_EQ(choice.guesses, r.guesses);
+    // The same from a dump that only the list of dumps knows, after the
+    // guesses no list answers.
+    known_dump dump;
+    dump.map_no = 4;
+    dump.timing = r.timing;
+    dump.timing_from = r.basis;
+    const std::string dump_guesses =
+        choose_nes2_fields(std::nullopt, dump, {4, std::nullopt, true, false}).guesses;
+    EXPECT_EQ(dump_guesses, "submapper 0, no work RAM, no battery-backed RAM" +
+                                (r.guesses.empty() ? "" : ", " + r.guesses));
+  }
+}
+
 }  // namespace
 }  // namespace trellim

@@ -131,35 +131,81 @@ TEST_F(conversion, a_bad_dump_of_the_cartridge_list_says_so) {
 // Nothing is guessed: a set the list does not know, or knows without a
 // number, and a disk set make no image.
 TEST_F(conversion, auto_refuses_what_the_list_cannot_number) {
-  const listed_set no_number = pick_listed([](const known_cartridge& c, std::int64_t chr) {
-    return !c.map_no && c.boards.empty() && chr > 0;
-  });
+  const auto whole_units = [](std::int64_t prg, std::int64_t chr) {
+    return prg % 16384 == 0 && chr % 8192 == 0;
+  };
+  const listed_set no_number =
+      pick_listed_sized([&](const known_cartridge& c, std::int64_t prg, std::int64_t chr) {
+        return !c.map_no && c.boards.empty() && !c.no_number && whole_units(prg, chr);
+      });
   const listed_set disagreeing =
       pick_listed([](const known_cartridge& c, std::int64_t) { return !c.boards.empty(); });
+  // A board that no number describes (the Game Genie, 4 KiB of program
+  // data): the advice says so instead of asking for a number.
+  const listed_set none_exists = pick_listed_sized(
+      [](const known_cartridge& c, std::int64_t, std::int64_t) { return c.no_number; });
+  // A bad dump is said whatever stops the run: no number, or one above 255.
+  const listed_set bad_without =
+      pick_listed_sized([&](const known_cartridge& c, std::int64_t prg,
+                            std::int64_t chr) { return !c.map_no && whole_units(prg, chr); },
+                        true);
+  const listed_set bad_above_255 = pick_listed_sized(
+      [&](const known_cartridge& c, std::int64_t prg, std::int64_t chr) {
+        return c.map_no && *c.map_no > 255 && whole_units(prg, chr);
+      },
+      true);
+  const auto reports = [](const listed_set& set) {
+    return report("game.prg", static_cast<long long>(set.prg.size())) +
+           (set.chr.empty() ? "" : report("game.chr", static_cast<long long>(set.chr.size())));
+  };
   struct row {
     const char* what;
     std::string prm;
     std::string prg;
     std::string chr;
     std::string expected_out;  // after the banner
+    std::string expected_err;
   };
+  const std::string give_number = advice_give_number("trellim game");
   const std::vector<row> rows = {
       {"not in the list", "H", data(32 * kib, 1), data(8 * kib, 2),
        report("game.prg", 32 * kib) + report("game.chr", 8 * kib) + auto_not_known() +
-           not_created("game.NES")},
+           not_created("game.NES"),
+       give_number},
       {"in the list without a number", "H", no_number.prg, no_number.chr,
-       report("game.prg", static_cast<long long>(no_number.prg.size())) +
-           report("game.chr", static_cast<long long>(no_number.chr.size())) +
-           auto_no_number(no_number.cartridge.title, no_number.cartridge.board) +
-           not_created("game.NES")},
+       reports(no_number) + auto_no_number(no_number.cartridge.title, no_number.cartridge.board) +
+           not_created("game.NES"),
+       give_number},
       // Boards with different numbers for the same data: both are named.
       {"in the list on boards that disagree", "H", disagreeing.prg, disagreeing.chr,
-       report("game.prg", static_cast<long long>(disagreeing.prg.size())) +
-           report("game.chr", static_cast<long long>(disagreeing.chr.size())) +
+       reports(disagreeing) +
            auto_boards_disagree(disagreeing.cartridge.title, board_choices(disagreeing.cartridge)) +
-           not_created("game.NES")},
+           not_created("game.NES"),
+       give_number},
+      {"a board no number describes", "H", none_exists.prg, none_exists.chr,
+       reports(none_exists) +
+           auto_no_number(none_exists.cartridge.title, none_exists.cartridge.board) +
+           not_created("game.NES"),
+       (none_exists.prg.size() % 16384 == 0
+            ? ""
+            : advice_units("game.prg", static_cast<long long>(none_exists.prg.size()), 16)) +
+           "trellim: no mapper number describes board " + none_exists.cartridge.board +
+           ", so neither an iNES nor a NES 2.0 header can say how to run this cartridge\n"},
+      {"a bad dump without a number", "H", bad_without.prg, bad_without.chr,
+       reports(bad_without) +
+           auto_no_number(bad_without.cartridge.title, bad_without.cartridge.board) +
+           standing_line(bad_cartridge_dump()) + not_created("game.NES"),
+       bad_without.cartridge.no_number
+           ? "trellim: no mapper number describes board " + bad_without.cartridge.board +
+                 ", so neither an iNES nor a NES 2.0 header can say how to run this cartridge\n"
+           : give_number},
+      {"a bad dump above 255 without --nes2", "H", bad_above_255.prg, bad_above_255.chr,
+       reports(bad_above_255) +
+           auto_needs_nes2(bad_above_255.cartridge.title, *bad_above_255.cartridge.map_no) +
+           standing_line(bad_cartridge_dump()) + not_created("game.NES"),
+       advice_nes2_auto("trellim --nes2 game")},
       // Refused as soon as the parameter line says so, before any disk file.
-      {"a disk set", "HD", "", "", auto_disk_set()},
+      {"a disk set", "HD", "", "", auto_disk_set(), advice_give_disk_number("game")},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -178,8 +224,7 @@ TEST_F(conversion, auto_refuses_what_the_list_cannot_number) {
     EXPECT_EQ(result.status, 1);
     // What to do next, on standard error.
     if (!launched()) {
-      EXPECT_EQ(result.err, r.prm == "HD" ? advice_give_disk_number("game")
-                                          : advice_give_number("trellim game"));
+      EXPECT_EQ(result.err, r.expected_err);
     }
     EXPECT_EQ(read_file("game.NES"), "earlier output");
     EXPECT_EQ(folder_contents(), before);

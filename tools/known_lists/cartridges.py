@@ -5,7 +5,7 @@ the table of them that the program ships."""
 import os
 
 from . import nes2
-from .boards import mapper_number
+from .boards import has_no_number, mapper_number
 from .c_table import write_column, write_strings
 from .checks import (MAX_SIZE, Refused, crc32_combine, crc_value, offset_value, read_xml,
                      size_value, text_value)
@@ -49,6 +49,10 @@ def read_entries(path):
     entries = []
     left_out = 0
     root = read_xml(path)
+    # The publisher of each software, for its clones: a clone (a bootleg,
+    # hack or translation) keeps the timing of its original's publisher.
+    publishers = {software.get("name"): software.findtext("publisher")
+                  for software in root.findall("software")}
     for position, software in enumerate(root.findall("software"), 1):
         where = f"software {software.get('name') or position}"
         part = software.find("part")
@@ -65,16 +69,20 @@ def read_entries(path):
             continue
         title = text_value(software.findtext("description"), where, "description")
         map_no = mapper_number(features)
+        original = software.get("cloneof") or software.get("name")
         entries.append({
             "key": (prg[1], chr_[1], prg[0], chr_[0]),
             "title": title,
             "board": text_value(features.get("pcb") or features.get("slot"), where,
                                 "pcb" if features.get("pcb") else "slot"),
             "map_no": map_no,
+            "no_number": has_no_number(features),
             "clone": software.get("cloneof") is not None,
             "bad": any(rom.get("status") == "baddump" for rom in part.iter("rom")),
-            "nes2": nes2.details(map_no, features, ram_areas(part, where), title, where,
-                                 chr_[0] > 0),
+            "nes2": nes2.details(map_no, features, ram_areas(part, where), where, chr_[0] > 0),
+            "regions": nes2.regions_of(title),
+            "chinese_original": nes2.chinese_publisher(
+                publishers.get(original, software.findtext("publisher"))),
         })
     return entries, left_out
 
@@ -91,8 +99,9 @@ def ram_areas(part, where):
 
 
 def merge(entries):
-    """One row per key: the first original (else the first clone) names it,
-    and its number stands only when every entry of the key agrees. Where
+    """One row per key: the first original (else the first clone) names it
+    and gives its NES 2.0 fields, and its number stands only when every
+    entry of the key agrees; its timing comes from the regions of them all. Where
     they disagree, the row keeps every board with its number, in the list's
     order, as "boards". The rows come sorted by title, as the table holds
     them."""
@@ -105,14 +114,20 @@ def merge(entries):
         if (entry["board"], entry["map_no"]) not in row["boards"]:
             row["boards"].append((entry["board"], entry["map_no"]))
         if row["clone"] and not entry["clone"]:
-            row.update(title=entry["title"], board=entry["board"], clone=False)
+            row.update(title=entry["title"], board=entry["board"], clone=False,
+                       nes2=entry["nes2"])
         # The data is a bad dump only where every entry of it says so.
         row["bad"] = row["bad"] and entry["bad"]
+        # Every release of the same data says where it was sold.
+        row["regions"] = row["regions"] | entry["regions"]
+        row["chinese_original"] = row["chinese_original"] or entry["chinese_original"]
+        row["no_number"] = row["no_number"] and entry["no_number"]
     for row in rows.values():
         numbers = {number for _, number in row["boards"]}
         row["map_no"] = numbers.pop() if len(numbers) == 1 else None
         if len(numbers) <= 1:
             row["boards"] = []
+        row["timing"] = nes2.timing_of(row["regions"], row["chinese_original"])
     return sorted(rows.values(), key=lambda row: (row["title"], row["key"]))
 
 
@@ -164,8 +179,10 @@ def write_table(rows, source, entry_count, left_out, out):
                  [str(pair_index[(row["key"][2], row["key"][3])]) for row in rows], 16)
     write_column(out, "Each entry's board: its index among the board names.", "std::uint16_t",
                  "board", [str(board_index[row["board"]]) for row in rows], 12)
-    write_column(out, "The iNES mapper number, -1 for none.", "std::int16_t", "map_no",
-                 [str(-1 if row["map_no"] is None else row["map_no"]) for row in rows], 16)
+    write_column(out, "The iNES mapper number, -1 for none, -2 for a board that no number\n"
+                 "// describes.", "std::int16_t", "map_no",
+                 [str(row["map_no"] if row["map_no"] is not None else
+                      -2 if row["no_number"] and not row["boards"] else -1) for row in rows], 16)
     out.write(f"const std::size_t alternative_count = {len(alternatives)};\n\n")
     write_column(out, "Entries whose data the list gives boards with different numbers: the "
                  "entry,\n// each board and its number (-1 for none); then an end of -1s.",
@@ -180,11 +197,14 @@ def write_table(rows, source, entry_count, left_out, out):
                  "// battery-backed CHR-RAM, four bits each from the lowest.", "std::uint16_t",
                  "ram", [str(sum(shift << (4 * i) for i, shift in enumerate(row["nes2"][1])))
                          for row in rows], 12)
-    write_column(out, "NES 2.0: the timing (bits 0 and 1) and the console type (bits 2 and 3).",
-                 "std::uint8_t", "system", [str(row["nes2"][2] | row["nes2"][3] << 2)
-                                            for row in rows], 24)
+    write_column(out, "NES 2.0: the timing (bits 0 and 1), the console type (bits 2 and 3) and\n"
+                 "// why the timing is what it is (bits 4 and 5: 0 the regions the list names,\n"
+                 "// 1 \"World\" taken as NTSC, 2 Dendy for an original game of a Chinese\n"
+                 "// publisher, 3 NTSC for another unlicensed game).", "std::uint8_t", "system",
+                 [str(row["timing"][0] | row["nes2"][2] << 2 | row["timing"][1] << 4)
+                  for row in rows], 24)
     write_column(out, "NES 2.0: the default expansion device.", "std::uint8_t", "expansion",
-                 [str(row["nes2"][4]) for row in rows], 24)
+                 [str(row["nes2"][3]) for row in rows], 24)
     by_crc = sorted(range(len(rows)), key=lambda index: rows[index]["key"])
     write_column(out, "The entries in the order of their CRC-32s and sizes, for a binary search.",
                  "std::uint16_t", "by_crc", [str(index) for index in by_crc], 16)

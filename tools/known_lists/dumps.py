@@ -123,11 +123,11 @@ def mark_inst_roms(dumps):
     8 KiB less character data, and there is at least one."""
     sizes = collections.defaultdict(set)
     for dump in dumps:
-        if dump["system"][1] == 0:
+        if dump["system"][2] == 0:
             sizes[(title_of(dump["name"]), dump["prg"])].add(dump["chr"])
     for dump in dumps:
         others = sizes.get((title_of(dump["name"]), dump["prg"]), set())
-        dump["inst"] = dump["system"][1] == 2 and others == {dump["chr"] - 8192}
+        dump["inst"] = dump["system"][2] == 2 and others == {dump["chr"] - 8192}
 
 
 def title_of(name):
@@ -266,9 +266,11 @@ def write_table(dumps, counts, source, notice, out):
                  "std::int16_t", "good", [str(value) for value in good], 16)
     write_column(out, "NES 2.0: the timing (bits 0 and 1) and the console type (bits 2 and 3)\n"
                  "// from the codes in the dump's name; bit 4: the last 8 KiB of the character\n"
-                 "// data is a PlayChoice-10's INST ROM.", "std::uint8_t", "system",
-                 [str(dump["system"][0] | dump["system"][1] << 2 | dump["inst"] << 4)
-                  for dump in dumps], 24)
+                 "// data is a PlayChoice-10's INST ROM; bits 5 and 6: why the timing is what\n"
+                 "// it is (0 the codes, 1 \"(W)\" taken as NTSC, 3 NTSC for an unlicensed game).",
+                 "std::uint8_t", "system",
+                 [str(dump["system"][0] | dump["system"][2] << 2 | dump["inst"] << 4 |
+                      dump["system"][1] << 5) for dump in dumps], 24)
     write_column(out, "The dumps in the order of their CRC-32 and sizes.", "std::uint16_t",
                  "by_crc", [str(i) for i in by_crc], 16)
     out.write("}  // namespace trellim::dump_list\n// clang-format on\n")

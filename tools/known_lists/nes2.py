@@ -16,12 +16,19 @@ from .checks import Refused
 SUBMAPPERS = {
     # MMC1 with the PRG bank fixed (SEROM, SHROM, SH1ROM): 1.5.
     "sxrom": lambda f: 5 if re.search(r"-S(E|H|H1)ROM$", f.get("pcb") or "") else 0,
-    # Discrete boards with and without bus conflicts: 1 none, 2 AND-type;
-    # the list marks only those without.
-    "uxrom": lambda f: 1 if f.get("bus_conflict") == "no" else 0,
-    "cnrom": lambda f: 1 if f.get("bus_conflict") == "no" else 0,
-    # AxROM: ANROM has no bus conflicts (7.1), AMROM has them (7.2).
-    "axrom": lambda f: {"ANROM": 1, "AMROM": 2}.get((f.get("pcb") or "").split("-")[-1], 0),
+    # Discrete boards with and without bus conflicts (2.x, 3.x, 7.x): 1 none,
+    # 2 AND-type. The list marks the boards without them; the boards it
+    # names (Nintendo's UNROM, UOROM and CNROM, and the licensees' boards of
+    # the same logic) have them, as "UxROM", "CNROM" and "UNIF to NES 2.0
+    # Mapping" say; a board the list does not name is left unsaid (0).
+    "uxrom": lambda f: discrete_bus_conflicts(f),
+    "cnrom": lambda f: cnrom_submapper(f),
+    "bandai_pt554": 2,  # CNROM with a speech chip: 3.2
+    # AxROM: ANROM and AN1ROM have no bus conflicts (7.1), AMROM has them
+    # (7.2); AOROM has them or not by its wiring, which the list marks.
+    "axrom": lambda f: (1 if f.get("bus_conflict") == "no" else
+                        {"ANROM": 1, "AN1ROM": 1, "AMROM": 2}.get(
+                            (f.get("pcb") or "").split("-")[-1], 0)),
     # MMC3: the MMC3A's IRQ (4.4); MMC6 on HKROM (4.1); Acclaim's MC-ACC
     # clone, which counts the PPU's rising A12 edges late (4.3).
     "txrom": lambda f: (3 if f.get("pcb") == "ACCLAIM-MC-ACC"
@@ -49,11 +56,6 @@ SUBMAPPERS = {
     "namcot_163": lambda f: int((f.get("n163-vol") or "SUBMAPPER 0").split()[-1]),
     # VRC7: CPU A3 on pin 19 is VRC7b (85.1), CPU A4 VRC7a (85.2).
     "vrc7": lambda f: {"PRG A3": 1, "PRG A4": 2}.get(f.get("vrc7-pin19"), 0),
-    # CNROM with CHR-ROM chip selects (185): the value of the latch's two
-    # bits that enables CHR-ROM, from what pins 26 (bit 0) and 27 (bit 1)
-    # take, plus 4 (185.4 to 185.7).
-    "cnrom": lambda f: (4 + (f.get("chr-pin26") == "CE") + 2 * (f.get("chr-pin27") == "CE")
-                        if "chr-pin26" in f or "chr-pin27" in f else 0),
     # Irem's Holy Diver board (78.3) and Jaleco JF-16 (78.1).
     "holydivr": 3,
     "jf16": 1,
@@ -66,6 +68,24 @@ SUBMAPPERS = {
     "namcot_175": 1,
     "namcot_340": 2,
 }
+
+
+def discrete_bus_conflicts(features):
+    """2 (AND-type bus conflicts) for a discrete board the list names, 1
+    where it says the board has none, 0 where it names no board."""
+    if features.get("bus_conflict") == "no":
+        return 1
+    return 2 if features.get("pcb") else 0
+
+
+def cnrom_submapper(features):
+    """CNROM (3): bus conflicts as discrete_bus_conflicts(). CNROM with
+    CHR-ROM chip selects (185): the value of the latch's two bits that
+    enables CHR-ROM, from what pins 26 (bit 0) and 27 (bit 1) take, plus 4
+    (185.4 to 185.7)."""
+    if "chr-pin26" in features or "chr-pin27" in features:
+        return 4 + (features.get("chr-pin26") == "CE") + 2 * (features.get("chr-pin27") == "CE")
+    return discrete_bus_conflicts(features)
 
 
 def vrc_submapper(map_no, features):
@@ -132,37 +152,66 @@ def ram_shifts(areas, features, where, has_chr):
             0)
 
 
-# Regions as the cartridge list's titles name them, and the NES 2.0 timing
-# they mean: 0 NTSC (RP2C02), 1 PAL (RP2C07), 2 several regions, 3 Dendy.
-# The famiclones of Russia, Eastern Europe and mainland China run at the
-# UA6538's (Dendy) timing (NESdev wiki, "Cycle reference chart"); "PAL" in a
-# title says PAL.
+# Regions as the lists name them, and the NES 2.0 timing they mean, by the
+# NESdev wiki's convention ("NES 2.0", CPU/PPU Timing): 0 NTSC (RP2C02) for
+# a ROM released only in Japan or North America, 1 PAL (RP2C07) for one
+# released only in PAL regions, 2 where the same ROM was released in both;
+# bootlegs and hacks of a licensed game take the original's; 3 Dendy only
+# for an original game of a Chinese publisher the wiki names (Waixing,
+# Yancheng, Nanjing); any other unlicensed game NTSC.
 PAL_REGIONS = {"Europe", "Australia", "Germany", "France", "Spain", "Italy", "Sweden", "UK",
                "Netherlands", "Scandinavia", "PAL"}
 NTSC_REGIONS = {"USA", "Japan", "Korea", "Canada", "Brazil", "Asia", "Taiwan", "Hong Kong"}
-DENDY_REGIONS = {"Russia", "Rus", "China", "Poland"}
+# Regions where the licensed games came from: a game named for one of them
+# is not an original of a Chinese publisher.
+LICENSED_REGIONS = {"USA", "Japan", "Canada"} | PAL_REGIONS
+# Regions of famiclone markets without a licensed release of their own.
+UNLICENSED_REGIONS = {"Russia", "Rus", "China", "Poland"}
+DENDY_PUBLISHERS = {"waixing", "yancheng", "nanjing"}
+
+# Why a timing is what it is, for the advice: the regions the lists name
+# (or none named); "(World)" without the lists showing the same data in
+# both kinds of region, taken as NTSC; Dendy for an original game of a
+# Chinese publisher the wiki names; NTSC for another unlicensed game.
+TIMING_FROM_REGIONS = 0
+TIMING_WORLD_AS_NTSC = 1
+TIMING_CHINESE_PUBLISHER = 2
+TIMING_UNLICENSED = 3
 
 
-def timing_of(regions):
-    """0 NTSC, 1 PAL, 2 several regions (both kinds named, or "World"), 3
-    Dendy, from a set of region names; 0 when none is named."""
-    pal = bool(regions & PAL_REGIONS)
-    ntsc = bool(regions & NTSC_REGIONS)
-    if "World" in regions or (pal and ntsc):
-        return 2
-    if pal:
-        return 1
-    if regions & DENDY_REGIONS and not ntsc:
-        return 3
-    return 0
-
-
-def title_timing(title):
-    """The timing of a cartridge from the regions in its title's brackets."""
+def regions_of(title):
+    """The region names in the brackets of a title."""
     regions = set()
     for group in re.findall(r"\(([^)]*)\)", title):
         regions.update(part.strip() for part in group.split(","))
-    return timing_of(regions)
+    return regions
+
+
+def chinese_publisher(publisher):
+    """Whether the list's publisher (with or without its '?') is one the
+    wiki names for Dendy timing."""
+    return (publisher or "").rstrip("?").strip().lower() in DENDY_PUBLISHERS
+
+
+def timing_of(regions, chinese_original=False):
+    """(timing, basis) from the region names of every release of the same
+    data, and whether the game is an original of a Chinese publisher the
+    wiki names."""
+    pal = bool(regions & PAL_REGIONS)
+    ntsc = bool(regions & NTSC_REGIONS)
+    if pal and ntsc:
+        return 2, TIMING_FROM_REGIONS
+    if pal:
+        return 1, TIMING_FROM_REGIONS
+    if chinese_original and not regions & LICENSED_REGIONS:
+        return 3, TIMING_CHINESE_PUBLISHER
+    if ntsc:
+        return 0, TIMING_FROM_REGIONS
+    if "World" in regions:
+        return 0, TIMING_WORLD_AS_NTSC
+    if regions & UNLICENSED_REGIONS:
+        return 0, TIMING_UNLICENSED
+    return 0, TIMING_FROM_REGIONS
 
 
 # The default expansion device, by the list's peripheral feature: the
@@ -170,29 +219,36 @@ def title_timing(title):
 EXPANSION = {"zapper": 8}
 
 
-def details(map_no, features, areas, title, where, has_chr):
-    """The NES 2.0 fields of a cartridge: (submapper, (work RAM, battery
-    RAM, CHR-RAM, battery CHR-RAM shift counts), timing, console type,
-    expansion device). The cartridge list holds NES and Famicom cartridges
-    only: console type 0."""
+def details(map_no, features, areas, where, has_chr):
+    """The NES 2.0 fields of a cartridge that its own entry decides:
+    (submapper, (work RAM, battery RAM, CHR-RAM, battery CHR-RAM shift
+    counts), console type, expansion device). The timing depends on every
+    release of the same data (timing_of). The cartridge list holds NES and
+    Famicom cartridges only: console type 0."""
     return (submapper(map_no, features), ram_shifts(areas, features, where, has_chr),
-            title_timing(title),
             0, EXPANSION.get(features.get("peripheral"), 0))
 
 
 # GoodNES's country codes in the list of dumps, and the console tags.
 GOODNES_PAL = {"E", "A", "G", "F", "S", "I", "Sw", "PAL"}
 GOODNES_NTSC = {"U", "J", "JU", "K"}
-GOODNES_SEVERAL = {"UE", "JUE", "JE", "W"}
+GOODNES_SEVERAL = {"UE", "JUE", "JE"}
 
 
 def dump_system(name):
-    """(timing, console type) of a dump from the codes in its name: the
-    country codes as timing_of() reads regions, "(VS)" a Vs. System board
-    (console 1), "(PC10)" a PlayChoice-10 (console 2)."""
+    """(timing, basis, console type) of a dump from the codes in its name:
+    both kinds of region in one code ("(UE)") is timing 2, else the codes as
+    timing_of() reads regions ("(W)" as "World"; "(R)" and "(Ch)" as the
+    unlicensed regions: the list of dumps names no publisher); "(VS)" a Vs.
+    System board (console 1), "(PC10)" a PlayChoice-10 (console 2)."""
     codes = set(re.findall(r"\(([^)]*)\)", name))
-    timing = 2 if codes & GOODNES_SEVERAL else timing_of(
-        {"Europe" for code in codes & GOODNES_PAL} | {"USA" for code in codes & GOODNES_NTSC} |
-        {"Russia" for code in codes & {"R", "Ch"}})
+    if codes & GOODNES_SEVERAL:
+        timing, basis = 2, TIMING_FROM_REGIONS
+    else:
+        timing, basis = timing_of(
+            {"Europe" for code in codes & GOODNES_PAL} |
+            {"USA" for code in codes & GOODNES_NTSC} |
+            {"World" for code in codes & {"W"}} |
+            {"China" for code in codes & {"R", "Ch"}})
     console = 1 if "VS" in codes else 2 if "PC10" in codes else 0
-    return timing, console
+    return timing, basis, console

@@ -2,13 +2,13 @@
 // in the format of the cartridge list of Debian's mame-data.
 // Do not edit by hand: run the script again.
 // clang-format off
-// 33 cartridges in the list, 3 without data to key them by;
-// 27 entries after merging equal data, 24 with a mapper number.
+// 44 cartridges in the list, 3 without data to key them by;
+// 37 entries after merging equal data, 33 with a mapper number.
 #include "known_cartridges.h"
 
 namespace trellim::known_list {
 
-const std::size_t count = 27;
+const std::size_t count = 37;
 
 namespace {
 
@@ -17,25 +17,35 @@ const char titles0[] =
     "\007with mirroring control\0"
     "\000A board without a number\0"
     "\001MROM (World)\0"
+    "\001N1ROM (USA)\0"
     "\001bove 255\0"
     "\001gree\0"
     "\000Bad chip\0"
+    "\001oth (USA)\0"
     "\000CNROM with diodes\0"
     "\000Differ one\0"
     "\000EEPROM (Japan)\0"
+    "\001L860947C multicart\0"
+    "\000Game Genie (USA)\0"
     "\000Internal battery RAM (Europe, USA)\0"
+    "\000Licensed (China)\0"
+    "Licensed (Japan)\0"
     "\000MMC3A (Russia)\0"
     "\001irrored\0"
     "\000Namco 3416\0"
     "\01033\0"
     "\01053\0"
-    "RAM (Europe)\0"
+    "\000Original (China)\0"
+    "\000RAM (Europe)\0"
     "\000Say \"hi\" \\ what\?\?)\0"
     "\000Two chips\0"
+    "\000UNROM (Japan)\0"
+    "\006without bus conflicts (USA)\0"
+    "\001xROM unnamed\0"
     "\000VRC2a\0"
     "\004b\0"
     "\004c\0"
-    "\0034 wired unknown\0"
+    "VRC4 wired unknown\0"
     "\004a\0"
     "\004b\0"
     "\004e\0"
@@ -46,17 +56,21 @@ const char titles0[] =
 
 // Where every 16th string starts.
 const char* const titles_starts[] = {
-    titles0 + 0, titles0 + 231,
+    titles0 + 0, titles0 + 266, titles0 + 462,
 };
 
 namespace {
 
 const char boards0[] =
-    "NAMCOT-3416\0"
+    "EL860947C\0"
+    "\000HVC-UNROM\0"
+    "\000NAMCOT-3416\0"
     "\01133\0"
     "\01153\0"
     "\001ES-AMROM\0"
+    "\005N1ROM\0"
     "\004SEROM\0"
+    "\004UNROM\0"
     "\000TEST-CNROM\0"
     "\005UNROM\0"
     "\000axrom\0"
@@ -64,14 +78,17 @@ const char boards0[] =
     "\000discrete_74x161\0"
     "\000hkrom\0"
     "\000lz93d50_ep1\0"
-    "\000nrom\0"
+    "nrom\0"
+    "\004_gg\0"
     "\000smd133\0"
     "\001xrom\0"
     "\000txrom\0"
-    "unknown\0"
+    "\000unknown\0"
     "\007_board\0"
+    "\001xrom\0"
     "\000vrc2\0"
     "\0034\0"
+    "\000waixing_a\0"
     "\000x1_005\0"
     ;
 
@@ -79,25 +96,29 @@ const char boards0[] =
 
 // Where every 16th string starts.
 const char* const boards_starts[] = {
-    boards0 + 0, boards0 + 134,
+    boards0 + 0, boards0 + 143,
 };
 
 // Program data: CRC-32.
 const std::uint32_t prg_crc[] = {
-    0x00000070U, 0x00000152U, 0x00000999U, 0x000000A4U, 0x00000268U, 0x00000002U,
-    0x00000BADU, 0x00000003U, 0x00000001U, 0x000000A3U, 0x000000A2U, 0x000000A5U,
-    0x11111111U, 0x00000206U, 0x00000088U, 0x00000154U, 0x000000A1U, 0x00000007U,
-    0x4B8E39EFU, 0x00000022U, 0x00000123U, 0x00000125U, 0x000000FFU, 0x00000021U,
-    0x00000025U, 0x00000023U, 0x00000207U,
+    0x00000070U, 0x00000152U, 0x00000999U, 0x000000A4U, 0x000000B4U, 0x00000268U,
+    0x00000002U, 0x00000BADU, 0x000000C1U, 0x00000003U, 0x00000001U, 0x000000A3U,
+    0x000000D2U, 0x000000D1U, 0x000000A2U, 0x000000C4U, 0x000000C3U, 0x000000A5U,
+    0x11111111U, 0x00000206U, 0x00000088U, 0x00000154U, 0x000000C2U, 0x000000A1U,
+    0x00000007U, 0x4B8E39EFU, 0x000000B1U, 0x000000B2U, 0x000000B3U, 0x00000022U,
+    0x00000123U, 0x00000125U, 0x000000FFU, 0x00000021U, 0x00000025U, 0x00000023U,
+    0x00000207U,
 };
 
 // Character data: CRC-32, 0 for none.
 const std::uint32_t chr_crc[] = {
     0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
-    0x00000000U, 0x00000004U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
+    0x00000000U, 0x00000000U, 0x00000000U, 0x00000004U, 0x00000000U, 0x00000000U,
+    0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
     0x22222222U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
     0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
-    0x00000000U, 0x00000000U, 0x00000000U,
+    0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
+    0x00000000U,
 };
 
 // The sizes of program and character data, in bytes, that occur.
@@ -108,21 +129,25 @@ const std::uint32_t size_pairs[][2] = {
 
 // Each entry's sizes: an index into size_pairs.
 const std::uint8_t sizes[] = {
-    1, 1, 1, 5, 1, 1, 1, 2, 1, 5, 4, 5, 2, 1, 1, 1,
-    3, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 5, 4, 1, 1, 1, 3, 2, 1, 5, 5, 1, 4, 3,
+    3, 5, 2, 1, 1, 1, 3, 3, 1, 0, 5, 5, 5, 1, 1, 1,
+    1, 1, 1, 1, 1,
 };
 
 // Each entry's board: its index among the board names.
 const std::uint16_t board[] = {
-    9, 9, 16, 3, 13, 6, 12, 8, 14, 11, 10, 15,
-    5, 0, 1, 2, 4, 7, 12, 18, 18, 18, 19, 19,
-    19, 19, 20,
+    13, 13, 21, 5, 6, 18, 10, 16, 16, 12, 19, 15,
+    0, 17, 14, 20, 20, 20, 9, 2, 3, 4, 26, 7,
+    11, 16, 1, 8, 23, 24, 24, 24, 25, 25, 25, 25,
+    27,
 };
 
-// The iNES mapper number, -1 for none.
+// The iNES mapper number, -1 for none, -2 for a board that no number
+// describes.
 const std::int16_t map_no[] = {
-    70, 152, -1, 7, 268, 2, 0, 185, -1, 159, 4, 4, 3, 206, 88, 154,
-    1, 7, 0, 22, 23, 25, -1, 21, 25, 23, 207,
+    70, 152, -1, 7, 7, 268, 2, 0, 0, 185, -1, 159, 377, -2, 4, 4,
+    4, 4, 3, 206, 88, 154, 74, 1, 7, 0, 2, 2, 2, 22, 23, 25,
+    -1, 21, 25, 23, 207,
 };
 
 const std::size_t alternative_count = 3;
@@ -130,45 +155,50 @@ const std::size_t alternative_count = 3;
 // Entries whose data the list gives boards with different numbers: the entry,
 // each board and its number (-1 for none); then an end of -1s.
 const std::int16_t alternatives[][3] = {
-    {8, 14, 1}, {8, 15, 4}, {8, 17, -1}, {-1, -1, -1},
+    {10, 19, 1}, {10, 20, 4}, {10, 22, -1}, {-1, -1, -1},
 };
 
 // Whether the list marks the data a bad dump (1) or not (0).
 const std::uint8_t bad_dump[] = {
-    0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
 // NES 2.0: the submapper.
 const std::uint8_t submapper[] = {
-    0, 0, 0, 2, 1, 0, 0, 5, 0, 0, 1, 4, 0, 0, 0, 0, 5, 0, 0, 0, 3, 3, 0, 1,
-    1, 2, 0,
+    0, 0, 0, 2, 1, 1, 2, 0, 0, 5, 0, 0, 0, 0, 1, 0, 0, 4, 2, 0, 0, 0, 0, 5,
+    0, 0, 2, 1, 0, 0, 3, 3, 0, 1, 1, 2, 0,
 };
 
 // NES 2.0: the shift counts of work RAM, battery-backed RAM, CHR-RAM and
 // battery-backed CHR-RAM, four bits each from the lowest.
 const std::uint16_t ram[] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 64, 0,
-    0, 0, 0, 0, 2168, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16,
+    0, 0, 64, 0, 0, 0, 0, 0, 0, 0, 0, 2168,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0,
 };
 
-// NES 2.0: the timing (bits 0 and 1) and the console type (bits 2 and 3).
+// NES 2.0: the timing (bits 0 and 1), the console type (bits 2 and 3) and
+// why the timing is what it is (bits 4 and 5: 0 the regions the list names,
+// 1 "World" taken as NTSC, 2 Dendy for an original game of a Chinese
+// publisher, 3 NTSC for another unlicensed game).
 const std::uint8_t system[] = {
-    0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 2, 3, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0,
+    0, 0, 0, 16, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 2, 48, 0, 48, 0, 0, 0, 0, 35, 1,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
 // NES 2.0: the default expansion device.
 const std::uint8_t expansion[] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
 // The entries in the order of their CRC-32s and sizes, for a binary search.
 const std::uint16_t by_crc[] = {
-    8, 5, 7, 17, 23, 19, 25, 24, 0, 14, 16, 10, 9, 3, 11, 22,
-    20, 21, 1, 15, 13, 26, 4, 2, 6, 12, 18,
+    10, 6, 9, 24, 33, 29, 35, 34, 0, 20, 23, 14, 11, 3, 17, 26,
+    27, 28, 4, 8, 22, 16, 15, 13, 12, 32, 30, 31, 1, 21, 19, 36,
+    5, 2, 7, 18, 25,
 };
 
 }  // namespace trellim::known_list

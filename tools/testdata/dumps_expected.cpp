@@ -7,16 +7,16 @@
 //   it whole.  Keep this notice intact if editing this file
 //
 // clang-format off
-// Dumps in the list: 19; left out, with sizes no header counts: 1;
+// Dumps in the list: 23; left out, with sizes no header counts: 1;
 // whose data the cartridge list knows: 1; keys held twice, taken once: 1.
-// In the table: 16, the dumps whose data the cartridge list does not know
+// In the table: 20, the dumps whose data the cartridge list does not know
 // (the good dumps that bad ones name among them, or in that list); numbered
 // by the board of their game's cartridge: 2.
 #include "known_dumps.h"
 
 namespace trellim::dump_list {
 
-const std::size_t count = 16;
+const std::size_t count = 20;
 
 namespace {
 
@@ -35,6 +35,10 @@ const char names0[] =
     "\016 [h1]\0"
     "\000Plain Game (PC10)\0"
     "\014U)\0"
+    "\000Region Game (Ch)\0"
+    "\015E)\0"
+    "Region Game (JUE)\0"
+    "\015W)\0"
     "\000Unlisted Game (U)\0"
     "\021\0"
     ;
@@ -43,14 +47,15 @@ const char names0[] =
 
 // Where every 16th string starts.
 const char* const names_starts[] = {
-    names0 + 0,
+    names0 + 0, names0 + 179,
 };
 
 // CRC-32 of the program data followed by the character data.
 const std::uint32_t crc[] = {
     0x00000500U, 0x00000601U, 0x00000600U, 0x00000300U, 0x00000B0DU, 0x00000B0EU,
     0x000000E6U, 0x000000A4U, 0x000000D0U, 0x00000606U, 0x00000604U, 0x00000605U,
-    0x00000603U, 0x00000602U, 0x00000100U, 0x00000101U,
+    0x00000603U, 0x00000602U, 0x00000702U, 0x00000703U, 0x00000700U, 0x00000701U,
+    0x00000100U, 0x00000101U,
 };
 
 // The sizes of program and character data, in bytes, that occur.
@@ -61,40 +66,46 @@ const std::uint32_t size_pairs[][2] = {
 
 // Each dump's sizes: an index into size_pairs.
 const std::uint8_t sizes[] = {
-    0, 6, 5, 3, 0, 4, 0, 0, 2, 6, 5, 7, 2, 2, 1, 1,
+    0, 6, 5, 3, 0, 4, 0, 0, 2, 6, 5, 7, 2, 2, 2, 2,
+    2, 2, 1, 1,
 };
 
 // The mapper number, -1 for none.
 const std::int16_t map_no[] = {
-    0, 1, 1, -1, 185, 7, 3, 4, 185, 4, 4, 4, 0, 0, 1, 1,
+    0, 1, 1, -1, 185, 7, 3, 4, 185, 4, 4, 4, 0, 0, 0, 0,
+    0, 0, 1, 1,
 };
 
 // The entry of the cartridge list whose board gave the number, -1 for none.
 const std::int16_t origin[] = {
-    -1, -1, -1, -1, 7, -1, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, 9, -1, -1, -1, 9, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1,
 };
 
 // The standing: 0 not said, 1 verified, 2 known bad, 3 overdumped.
 const std::uint8_t standing[] = {
-    0, 0, 0, 0, 2, 2, 0, 0, 3, 0, 0, 0, 0, 0, 1, 2,
+    0, 0, 0, 0, 2, 2, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2,
 };
 
 // For a bad dump, the good dump of its game: the cartridge list's entry of
 // its data (0 and up), or the dump -2 - good of this table; -1 for none.
 const std::int16_t good[] = {
-    -1, -1, -1, -1, 7, 7, -1, -1, -1, -1, -1, -1, -1, -1, -1, -16,
+    -1, -1, -1, -1, 9, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -20,
 };
 
 // NES 2.0: the timing (bits 0 and 1) and the console type (bits 2 and 3)
 // from the codes in the dump's name; bit 4: the last 8 KiB of the character
-// data is a PlayChoice-10's INST ROM.
+// data is a PlayChoice-10's INST ROM; bits 5 and 6: why the timing is what
+// it is (0 the codes, 1 "(W)" taken as NTSC, 3 NTSC for an unlicensed game).
 const std::uint8_t system[] = {
-    0, 24, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 8, 0, 0, 0,
+    0, 24, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 8, 0, 96, 1, 2, 32, 0, 0,
 };
 
 // The dumps in the order of their CRC-32 and sizes.
 const std::uint16_t by_crc[] = {
-    7, 8, 6, 14, 15, 3, 0, 2, 1, 13, 12, 10, 11, 9, 4, 5,
+    7, 8, 6, 18, 19, 3, 0, 2, 1, 13, 12, 10, 11, 9, 16, 17,
+    14, 15, 4, 5,
 };
 
 }  // namespace trellim::dump_list
