@@ -25,6 +25,7 @@ if(TRELLIM_UNIT_TESTS)
     src/crc32_test.cpp
     src/disk_side_test.cpp
     src/file_set_test.cpp
+    src/image_header_test.cpp
     src/known_cartridges_test.cpp
     src/known_dumps_test.cpp
     src/nes_header_test.cpp
@@ -44,6 +45,7 @@ add_executable(trellim_blackbox_tests
   tests/run_command_line_test.cpp
   tests/run_durability_test.cpp
   tests/run_fds_test.cpp
+  tests/run_fix_test.cpp
   tests/run_identification_test.cpp
   tests/run_inputs_test.cpp
   tests/run_nes2_test.cpp

@@ -12,6 +12,7 @@ std::optional<command_line> parse_command_line(int argc, const char* const* argv
     bool* const flag = option == "--nes2"         ? &given.nes2
                        : option == "--fds"        ? &given.fds
                        : option == "--repeat-prg" ? &given.repeat_prg
+                       : option == "--fix"        ? &given.fix
                                                   : nullptr;
     if (flag == nullptr || *flag) {
       break;
@@ -19,7 +20,7 @@ std::optional<command_line> parse_command_line(int argc, const char* const* argv
     *flag = true;
   }
   const int left = argc - at;
-  if (left == 2 || (left == 1 && given.fds)) {
+  if (left == 2 || (left == 1 && (given.fds || given.fix))) {
     given.pasofile = argv[at];
     given.map_no = left == 2 ? argv[at + 1] : nullptr;
     return given;

@@ -15,8 +15,12 @@ struct command_line {
   // --repeat-prg: 8 KiB of program data written twice, so that the image
   // holds the 16 KiB its header counts.
   bool repeat_prg = false;
+  // --fix: the name is an image made before, whose header is rebuilt (or
+  // whose old disk layout becomes a .fds); the number may be left out and
+  // is then "auto".
+  bool fix = false;
   const char* pasofile = nullptr;
-  const char* map_no = nullptr;  // null when left out (with --fds only)
+  const char* map_no = nullptr;  // null when left out (with --fds or --fix only)
 };
 
 // Takes the options, each at most once and in any order, then the set's

@@ -51,18 +51,6 @@ void advise_on_dump(const known_dump& dump, std::uint16_t map_no) {
   }
 }
 
-// Writes the header again at the start of the output, once what the lists
-// say is in it. Returns false after printing why it failed.
-bool rewrite_header(const run_state& state, std::FILE* output) {
-  const ines_header::bytes_type& header = state.nes_header.bytes();
-  if (std::fseek(output, 0, SEEK_SET) != 0 ||
-      std::fwrite(header.data(), 1, header.size(), output) != header.size()) {
-    messages::print(messages::write_error);
-    return false;
-  }
-  return true;
-}
-
 // Puts the number a list gives into the run and its header.
 void take_listed_number(run_state& state, std::uint16_t map_no) {
   state.map_no = map_no;
@@ -183,11 +171,16 @@ bool take_dump_number(run_state& state, const known_dump& dump) {
 // header and the report says which list gave it; a set neither list knows,
 // or knows without a number, ends the run: the function returns false after
 // printing why. With a number, a list that knows better is advice only.
-bool identify(run_state& state, std::FILE* output) {
+bool identify(run_state& state) {
   const data_key prg{state.prg_size, state.prg_crc.value()};
   const data_key chr{state.chr_size, state.chr_crc.value()};
   const std::optional<known_cartridge> known = find_known_cartridge(prg, chr);
   const std::optional<known_dump> dump = known ? std::nullopt : find_known_dump(prg, chr);
+  return identify_as(state, known, dump);
+}
+
+bool identify_as(run_state& state, const std::optional<known_cartridge>& known,
+                 const std::optional<known_dump>& dump) {
   if (!state.map_no_from_list) {
     if (known) {
       advise_on_listed_number(*known, state.map_no);
@@ -208,7 +201,7 @@ bool identify(run_state& state, std::FILE* output) {
   if (state.nes2) {
     take_nes2_fields(state, known, dump);
   }
-  return !(state.map_no_from_list || state.nes2) || rewrite_header(state, output);
+  return true;
 }
 
 }  // namespace trellim

@@ -56,7 +56,9 @@ known_cartridge describe(std::size_t index) {
                     static_cast<std::uint8_t>((ram >> 12) & 0x0FU),
                     static_cast<std::uint8_t>(system & 0x03U),
                     static_cast<std::uint8_t>((system >> 2) & 0x03U),
-                    known_list::expansion[index]};
+                    static_cast<std::uint8_t>(known_list::expansion[index] & 0x7FU)};
+  cartridge.battery = (known_list::expansion[index] & 0x80U) != 0;
+  cartridge.mirroring = static_cast<listed_mirroring>(known_list::mirroring[index] & 0x03U);
   cartridge.timing = static_cast<timing_basis>((system >> 4) & 0x03U);
   cartridge.no_number = known_list::map_no[index] == -2;
   cartridge.bad_dump = known_list::bad_dump[index] != 0;

@@ -49,7 +49,9 @@ extern const std::int16_t alternatives[][3];
 extern const std::uint8_t submapper[];
 extern const std::uint16_t ram[];
 extern const std::uint8_t system[];
-extern const std::uint8_t expansion[];
+extern const std::uint8_t expansion[];  // bit 7: memory under a battery
+// The mirroring of a board that does not switch it (a listed_mirroring).
+extern const std::uint8_t mirroring[];
 // 1 where the list marks the data a bad dump, else 0.
 extern const std::uint8_t bad_dump[];
 // The entries in the order of their program data's CRC-32, then their
@@ -65,6 +67,9 @@ enum class timing_basis : std::uint8_t {
   chinese_publisher,  // Dendy: an original game of Waixing, Yancheng or Nanjing
   unlicensed,         // NTSC: an unlicensed game of no such publisher
 };
+
+// The mirroring a list gives: a header's byte 6 bits 0 and 3.
+enum class listed_mirroring : std::uint8_t { not_said, horizontal, vertical, four_screen };
 
 // A kind of data as the set holds it: its size in bytes and its CRC-32; 0
 // and 0 when the set has none.
@@ -92,6 +97,10 @@ struct known_cartridge {
   // What a NES 2.0 header says of the cartridge beyond its number.
   nes2_fields nes2;
   timing_basis timing = timing_basis::regions;
+  // What a header's byte 6 says of the cartridge: its mirroring where the
+  // board does not switch it, and whether it keeps memory under a battery.
+  listed_mirroring mirroring = listed_mirroring::not_said;
+  bool battery = false;
   // The board is one that no mapper number describes (map_no is then none).
   bool no_number = false;
   // The list marks the data a bad dump.

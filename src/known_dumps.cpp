@@ -40,7 +40,9 @@ known_dump describe_dump(std::size_t index) {
   if (dump_list::origin[index] >= 0) {
     dump.origin = describe(static_cast<std::size_t>(dump_list::origin[index]));
   }
-  dump.standing = static_cast<dump_standing>(dump_list::standing[index]);
+  dump.standing = static_cast<dump_standing>(dump_list::standing[index] & 0x03U);
+  dump.mirroring = static_cast<listed_mirroring>((dump_list::standing[index] >> 2) & 0x03U);
+  dump.battery = (dump_list::standing[index] & 0x10U) != 0;
   dump.timing = static_cast<std::uint8_t>(dump_list::system[index] & 0x03U);
   dump.console = static_cast<std::uint8_t>((dump_list::system[index] >> 2) & 0x03U);
   dump.inst_rom = (dump_list::system[index] & 0x10U) != 0;

@@ -26,8 +26,10 @@ extern const std::uint32_t crc[];            // of the program data, then the ch
 extern const std::uint32_t size_pairs[][2];  // program and character data, in bytes
 extern const std::uint8_t sizes[];           // an index into size_pairs
 extern const std::int16_t map_no[];          // -1 where the list gives none
-extern const std::int16_t origin[];    // the cartridge list's entry whose board gave map_no, or -1
-extern const std::uint8_t standing[];  // a dump_standing
+extern const std::int16_t origin[];  // the cartridge list's entry whose board gave map_no, or -1
+// A dump_standing (bits 0 and 1); the dump's header's mirroring (2 and 3, a
+// listed_mirroring) and battery bit (4).
+extern const std::uint8_t standing[];
 // For a bad dump, the good dump of its game: the cartridge list's entry of
 // its data (0 and up), or the dump -2 - good of this list; -1 for none.
 extern const std::int16_t good[];
@@ -56,6 +58,9 @@ struct known_dump {
   // which some of the list's PlayChoice-10 dumps count into it.
   bool inst_rom = false;
   dump_standing standing = dump_standing::not_said;
+  // What the dump's own header said in byte 6.
+  listed_mirroring mirroring = listed_mirroring::not_said;
+  bool battery = false;
   // For a bad dump: the good dump of the same game, by its name (the
   // cartridge list's title where that list knows its data), the CRC-32 of
   // its data and its size in bytes.

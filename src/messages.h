@@ -35,6 +35,10 @@ inline constexpr std::string_view help =
     "trellim --repeat-prg pasofile map-no writes 8 KiB of program data twice,\n"
     "so that the image holds the 16 KiB its header counts.\n"
     "\n"
+    "trellim --fix image [map-no] repairs an image made before: its header is\n"
+    "rebuilt from the lists (auto when map-no is left out; with --nes2 as NES\n"
+    "2.0), its data never changes; an old disk image becomes image.fds.\n"
+    "\n"
     "More: man trellim (on Windows, trellim-manual.txt beside trellim.exe).\n";
 // For --version: the program and its version.
 inline constexpr std::string_view version = "trellim %s\n";
@@ -58,6 +62,18 @@ inline constexpr std::string_view repeat_prg_disk_set =
 // size.
 inline constexpr std::string_view repeat_prg_size =
     "--repeat-prg is for 8 KiB of program data: %s holds %s bytes \n\n <BR> \n\n";
+inline constexpr std::string_view fix_with_fds =
+    "--fix and --fds not together: --fix makes the .fds of an old disk image itself \n\n <BR> "
+    "\n\n";
+inline constexpr std::string_view fix_with_repeat_prg =
+    "--fix and --repeat-prg not together: --fix never moves an image's data \n\n <BR> \n\n";
+// --fix with a file it cannot take as an image: the file, what was found.
+inline constexpr std::string_view not_an_image = "file:%s is not an iNES image: %s \n\n <BR> \n\n";
+// --fix with an image whose header counts more data than follows it: the
+// image, the bytes counted ("more" where beyond any file), the bytes there.
+inline constexpr std::string_view image_cut_short =
+    "file:%s is cut short: its header counts %s bytes of data, and %s follow it \n\n <BR> "
+    "\n\n";
 inline constexpr std::string_view fds_cartridge_set =
     "--fds not for a cartridge set: its parameter line does not make it a disk set \n\n <BR> "
     "\n\n";
@@ -136,7 +152,16 @@ inline constexpr std::string_view disk_probably =
     "probably : %s, its data changed since (a disk keeps its saves) \n";
 inline constexpr std::string_view bad_disk =
     "a known bad dump: the image may not run as the disk was sold";
+// --fix: each field of the header that changes ("mapper 68 -> 4"), a header
+// that needs none, data past what the header counts (the image, the count).
+inline constexpr std::string_view header_changed = "header : %s \n";
+inline constexpr std::string_view header_right = "header : already as trellim writes it \n";
+inline constexpr std::string_view data_past =
+    "size : %s holds %s bytes past the data its header counts: kept as they stand \n";
 inline constexpr std::string_view created = "\nFile : %s  Created  \n";
+// --fix: the image with its new header in place, or left as it was.
+inline constexpr std::string_view fixed = "\nFile : %s  Fixed  \n";
+inline constexpr std::string_view already_right = "\nFile : %s  already right  \n";
 inline constexpr std::string_view not_created = "\nFile : %s  not created  \n";
 
 // Advice on standard error; it never changes the exit status.

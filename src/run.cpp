@@ -14,6 +14,7 @@
 #include "crc32.h"
 #include "disk_mode.h"
 #include "file_set.h"
+#include "fix_mode.h"
 #include "known_cartridges.h"
 #include "known_dumps.h"
 #include "messages.h"
@@ -31,7 +32,8 @@ namespace trellim {
 // and `more` options added: "trellim --nes2 game".
 std::string command_for(const run_state& state, std::string_view pasofile, std::string_view more) {
   std::string command = "trellim ";
-  command.append(state.nes2 ? "--nes2 " : "")
+  command.append(state.fix ? "--fix " : "")
+      .append(state.nes2 ? "--nes2 " : "")
       .append(state.fds ? "--fds " : "")
       .append(state.repeat_prg ? "--repeat-prg " : "")
       .append(more)
@@ -258,32 +260,16 @@ std::vector<platform::file_identity> input_identities(const run_state& state) {
   return identities;
 }
 
-// Ends the writing of an output: closes it, and when all of it was
-// `written`, moves it onto its `name` once the report is out. Returns the
-// exit status after the last line.
-int finish_output(output_file& output, bool written, const std::string& name) {
-  // The close writes out what the stream still buffers, and the flush to
-  // stable storage can fail as well.
-  if (!output.close()) {
+// Writes the header again at the start of the output, once what the lists
+// say is in it. Returns false after printing why it failed.
+bool rewrite_header(const run_state& state, std::FILE* output) {
+  const ines_header::bytes_type& header = state.nes_header.bytes();
+  if (std::fseek(output, 0, SEEK_SET) != 0 ||
+      std::fwrite(header.data(), 1, header.size(), output) != header.size()) {
     messages::print(messages::write_error);
-    written = false;
+    return false;
   }
-  if (!written) {
-    messages::print(messages::not_created, name);
-    return status_failed;
-  }
-  // Every line but the last is out before the image takes its place, so a
-  // reader of the report that is gone fails the run while the earlier image
-  // still stands.
-  if (!messages::deliver()) {
-    return status_failed;
-  }
-  if (!output.commit()) {
-    messages::print(messages::cannot_be_created, name);
-    return status_failed;
-  }
-  messages::print(messages::created, name);
-  return status_succeeded;
+  return true;
 }
 
 // Writes the header and every block into a new file and moves it onto the
@@ -317,7 +303,8 @@ int write_output(run_state& state) {
   written = copy_disk_files(state.names, state.disks, output.stream()) && written;
   // Only data read whole is looked up; disk sets are not in the list.
   if (written && !state.prm_line.disk_mode()) {
-    written = identify(state, output.stream());
+    written = identify(state) &&
+              (!(state.map_no_from_list || state.nes2) || rewrite_header(state, output.stream()));
   }
   return finish_output(output, written, nes);
 }
@@ -355,9 +342,34 @@ int write_fds(run_state& state) {
   return status;
 }
 
-// The mapper number as given, into the run: "auto", or a number the header
-// holds (with --nes2, up to 4095 and with a submapper). Returns false after
-// printing the message that ends the run.
+}  // namespace
+
+int finish_output(output_file& output, bool written, const std::string& name,
+                  std::string_view final_text) {
+  // The close writes out what the stream still buffers, and the flush to
+  // stable storage can fail as well.
+  if (!output.close()) {
+    messages::print(messages::write_error);
+    written = false;
+  }
+  if (!written) {
+    messages::print(messages::not_created, name);
+    return status_failed;
+  }
+  // Every line but the last is out before the image takes its place, so a
+  // reader of the report that is gone fails the run while the earlier image
+  // still stands.
+  if (!messages::deliver()) {
+    return status_failed;
+  }
+  if (!output.commit()) {
+    messages::print(messages::cannot_be_created, name);
+    return status_failed;
+  }
+  messages::print(final_text, name);
+  return status_succeeded;
+}
+
 bool take_map_no(run_state& state, const char* given) {
   if (std::string_view(given) == "auto") {
     state.map_no_from_list = true;
@@ -382,8 +394,6 @@ bool take_map_no(run_state& state, const char* given) {
   }
   return false;
 }
-
-}  // namespace
 
 std::string_view size_stop(data_kind kind, std::int64_t size, bool nes2) {
   const std::int64_t limit = kind == data_kind::prg ? (nes2 ? nes2_prg_size_limit : prg_size_limit)
@@ -421,7 +431,15 @@ int run(int argc, const char* const* argv) {
   state.nes2 = given->nes2;
   state.fds = given->fds;
   state.repeat_prg = given->repeat_prg;
+  state.fix = given->fix;
   messages::print(messages::banner);
+  if (state.fix) {
+    if (state.fds || state.repeat_prg) {
+      messages::print(state.fds ? messages::fix_with_fds : messages::fix_with_repeat_prg);
+      return status_failed;
+    }
+    return fix_image(state, given->map_no != nullptr ? given->map_no : "auto");
+  }
   if (state.fds && (state.nes2 || state.repeat_prg)) {
     messages::print(state.nes2 ? messages::fds_with_nes2 : messages::fds_with_repeat_prg);
     return status_failed;

@@ -12,7 +12,11 @@
 #include "crc32.h"
 #include "disk_mode.h"
 #include "file_set.h"
+#include "known_cartridges.h"
+#include "known_dumps.h"
+#include "messages.h"
 #include "nes_header.h"
+#include "output_file.h"
 #include "platform.h"
 #include "transfer.h"
 
@@ -33,6 +37,8 @@ struct run_state {
   bool fds = false;
   // --repeat-prg: 8 KiB of program data written twice.
   bool repeat_prg = false;
+  // --fix: the set's name is an image made before, whose header is rebuilt.
+  bool fix = false;
   std::uint16_t map_no = 0;
   std::optional<std::uint8_t> submapper_given;
   // "auto": the lists give the mapper number.
@@ -61,12 +67,31 @@ struct run_state {
                                       std::string_view more = {});
 
 // The report's line on data the header cannot say exactly (prg_units or
-// chr_units as `text`); nothing when `exact`.
+// chr_units as `text`); nothing when `exact`. advise_on_units says the same
+// as advice.
 void report_units(std::string_view text, const std::string& name, std::int64_t size,
                   std::int64_t unit, bool exact);
+void advise_on_units(std::string_view text, const std::string& name, std::int64_t size,
+                     std::int64_t unit, bool exact);
 
-// Looks the cartridge set up in the lists once all its data is copied (see
-// identification.cpp). Returns false after printing why the run ends.
-[[nodiscard]] bool identify(run_state& state, std::FILE* output);
+// The mapper number as given, into the run: "auto", or a number the header
+// holds (with --nes2, up to 4095 and with a submapper). Returns false after
+// printing the message that ends the run.
+[[nodiscard]] bool take_map_no(run_state& state, const char* given);
+
+// Ends the writing of an output: closes it, and when all of it was
+// `written`, moves it onto its `name` once the report is out and prints
+// `final_text` (created, or another last line) with the name. Returns the
+// exit status after the last line.
+[[nodiscard]] int finish_output(output_file& output, bool written, const std::string& name,
+                                std::string_view final_text = messages::created);
+
+// Looks the cartridge set up in the lists once all its data is copied and
+// puts what they say into the run's header (see identification.cpp).
+// Returns false after printing why the run ends.
+[[nodiscard]] bool identify(run_state& state);
+// The same for data that the lists know as `known` or `dump`, or neither.
+[[nodiscard]] bool identify_as(run_state& state, const std::optional<known_cartridge>& known,
+                               const std::optional<known_dump>& dump);
 
 }  // namespace trellim

@@ -280,4 +280,33 @@ std::string units_line(std::string_view name, long long size, int unit_kib) {
   return text("size : " + units_text(name, size, unit_kib) + " \n");
 }
 
+std::string fix_with_fds() {
+  return text(
+      "--fix and --fds not together: --fix makes the .fds of an old disk image itself \n\n <BR> "
+      "\n\n");
+}
+std::string not_an_image(std::string_view name, std::string_view found) {
+  return run_ending(name, "is not an iNES image: " + std::string(found));
+}
+std::string image_cut_short(std::string_view name, long long counted, long long follow) {
+  return run_ending(name, "is cut short: its header counts " + std::to_string(counted) +
+                              " bytes of data, and " + std::to_string(follow) + " follow it");
+}
+std::string header_changed(std::string_view change) {
+  return text("header : " + std::string(change) + " \n");
+}
+std::string header_right() {
+  return text("header : already as trellim writes it \n");
+}
+std::string data_past(std::string_view name, long long count) {
+  return text("size : " + std::string(name) + " holds " + std::to_string(count) +
+              " bytes past the data its header counts: kept as they stand \n");
+}
+std::string fixed(std::string_view name) {
+  return text("\nFile : " + std::string(name) + "  Fixed  \n");
+}
+std::string already_right(std::string_view name) {
+  return text("\nFile : " + std::string(name) + "  already right  \n");
+}
+
 }  // namespace trellim::testing

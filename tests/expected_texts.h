@@ -104,4 +104,15 @@ std::string advice_crcs_wrong(std::string_view name, std::string_view count);
 std::string advice_not_a_side(std::string_view name, std::string_view found);
 std::string advice_bios();
 
+// --fix: the texts that end a run, the report's lines on the header.
+std::string fix_with_fds();
+std::string not_an_image(std::string_view name, std::string_view found);
+std::string image_cut_short(std::string_view name, long long counted, long long follow);
+// "header : CHANGE", as "mapper 68 -> 4".
+std::string header_changed(std::string_view change);
+std::string header_right();
+std::string data_past(std::string_view name, long long count);
+std::string fixed(std::string_view name);
+std::string already_right(std::string_view name);
+
 }  // namespace trellim::testing

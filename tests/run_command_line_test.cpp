@@ -244,6 +244,10 @@ TEST_F(conversion, help_and_version) {
                     "trellim --repeat-prg pasofile map-no writes 8 KiB of program data twice,\n"
                     "so that the image holds the 16 KiB its header counts.\n"
                     "\n"
+                    "trellim --fix image [map-no] repairs an image made before: its header is\n"
+                    "rebuilt from the lists (auto when map-no is left out; with --nes2 as NES\n"
+                    "2.0), its data never changes; an old disk image becomes image.fds.\n"
+                    "\n"
                     "More: man trellim (on Windows, trellim-manual.txt beside trellim.exe).\n");
   struct row {
     const char* option;

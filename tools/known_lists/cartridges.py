@@ -80,6 +80,7 @@ def read_entries(path):
             "clone": software.get("cloneof") is not None,
             "bad": any(rom.get("status") == "baddump" for rom in part.iter("rom")),
             "nes2": nes2.details(map_no, features, ram_areas(part, where), where, chr_[0] > 0),
+            "layout": nes2.layout(features, ram_areas(part, where)),
             "regions": nes2.regions_of(title),
             "chinese_original": nes2.chinese_publisher(
                 publishers.get(original, software.findtext("publisher"))),
@@ -115,7 +116,7 @@ def merge(entries):
             row["boards"].append((entry["board"], entry["map_no"]))
         if row["clone"] and not entry["clone"]:
             row.update(title=entry["title"], board=entry["board"], clone=False,
-                       nes2=entry["nes2"])
+                       nes2=entry["nes2"], layout=entry["layout"])
         # The data is a bad dump only where every entry of it says so.
         row["bad"] = row["bad"] and entry["bad"]
         # Every release of the same data says where it was sold.
@@ -203,8 +204,12 @@ def write_table(rows, source, entry_count, left_out, out):
                  "// publisher, 3 NTSC for another unlicensed game).", "std::uint8_t", "system",
                  [str(row["timing"][0] | row["nes2"][2] << 2 | row["timing"][1] << 4)
                   for row in rows], 24)
-    write_column(out, "NES 2.0: the default expansion device.", "std::uint8_t", "expansion",
-                 [str(row["nes2"][3]) for row in rows], 24)
+    write_column(out, "NES 2.0: the default expansion device (bits 0 to 6); bit 7: the cartridge\n"
+                 "// keeps memory under a battery.", "std::uint8_t", "expansion",
+                 [str(row["nes2"][3] | (row["layout"] & 4) << 5) for row in rows], 24)
+    write_column(out, "The mirroring the list gives a board that does not switch it: 0 none\n"
+                 "// said, 1 horizontal, 2 vertical, 3 four screens.", "std::uint8_t",
+                 "mirroring", [str(row["layout"] & 3) for row in rows], 24)
     by_crc = sorted(range(len(rows)), key=lambda index: rows[index]["key"])
     write_column(out, "The entries in the order of their CRC-32s and sizes, for a binary search.",
                  "std::uint16_t", "by_crc", [str(index) for index in by_crc], 16)

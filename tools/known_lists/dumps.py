@@ -41,26 +41,35 @@ MAX_MAPPER = 4095  # the largest number a NES 2.0 header holds
 
 
 def extrainfo_value(text, where):
-    """The mapper number and the two sizes in bytes from <extrainfo>: four
-    whole numbers (the mirroring, the second, is not used). No program data
-    is what a header says of 4 MiB of it, which no set's header can count:
-    the sizes are then None."""
+    """The mapper number, the two sizes in bytes and the layout from
+    <extrainfo>: four whole numbers, the second the low half of the dump's
+    header byte 6 (its mirroring, battery and four-screen bits, as layout()
+    gives them). No program data is what a header says of 4 MiB of it, which
+    no set's header can count: the sizes are then None."""
     if text is None:
         raise Refused(f"{where}: no extrainfo")
     fields = text.split()
     if len(fields) != 4 or not all(re.fullmatch(r"[0-9]{1,5}", field) for field in fields):
         raise Refused(f"{where}: extrainfo {text!r} is not four whole numbers")
-    mapper, _, prg_units, chr_units = (int(field) for field in fields)
+    mapper, flags, prg_units, chr_units = (int(field) for field in fields)
     prg_size, chr_size = prg_units * 16384, chr_units * 8192
     if mapper > MAX_MAPPER:
         raise Refused(f"{where}: extrainfo gives mapper {mapper}, more than {MAX_MAPPER}")
     # A header byte holds mapper numbers 0 to 255, as in the cartridge list.
     mapper = mapper if mapper <= 255 else None
     if prg_size == 0:
-        return mapper, None, None
+        return mapper, None, None, 0
     # Five digits of units come to less than MAX_SIZE bytes.
     assert prg_size + chr_size <= MAX_SIZE
-    return mapper, prg_size, chr_size
+    return mapper, prg_size, chr_size, layout(flags)
+
+
+def layout(flags):
+    """The mirroring and battery that a header's byte 6 says, as the tables
+    hold them: bits 0 and 1 the mirroring (1 horizontal, 2 vertical, 3 four
+    screens), bit 2 battery-backed memory."""
+    mirroring = 3 if flags & 0x08 else 2 if flags & 0x01 else 1
+    return mirroring | (4 if flags & 0x02 else 0)
 
 
 def read_notice(root, where):
@@ -91,7 +100,8 @@ def read_dumps(path):
         status = entry.findtext("status")
         if status not in STANDINGS:
             raise Refused(f"{where}: status {status!r} is not one the table knows")
-        mapper, prg_size, chr_size = extrainfo_value(entry.findtext("extrainfo"), where)
+        mapper, prg_size, chr_size, dump_layout = extrainfo_value(entry.findtext("extrainfo"),
+                                                                  where)
         crc = crc_value(entry.get("crc32"), where)
         if prg_size is None:
             left_out += 1
@@ -104,6 +114,7 @@ def read_dumps(path):
             "chr": chr_size,
             "map_no": mapper,
             "standing": STANDINGS[status],
+            "layout": dump_layout,
             "base": TAG.sub("", name).strip(),
             "system": nes2.dump_system(name),
             "plain": all(PLAIN_TAG.fullmatch(tag) for tag in tags),
@@ -254,8 +265,11 @@ def write_table(dumps, counts, source, notice, out):
     write_column(out, "The entry of the cartridge list whose board gave the number, -1 for none.",
                  "std::int16_t", "origin",
                  [str(-1 if dump["origin"] is None else dump["origin"]) for dump in dumps], 16)
-    write_column(out, "The standing: 0 not said, 1 verified, 2 known bad, 3 overdumped.",
-                 "std::uint8_t", "standing", [str(dump["standing"]) for dump in dumps], 24)
+    write_column(out, "The standing (bits 0 and 1): 0 not said, 1 verified, 2 known bad, 3\n"
+                 "// overdumped; the dump's header's mirroring (bits 2 and 3: 1 horizontal, 2\n"
+                 "// vertical, 3 four screens) and battery (bit 4).",
+                 "std::uint8_t", "standing",
+                 [str(dump["standing"] | dump["layout"] << 2) for dump in dumps], 24)
     # The good dump of a game: the cartridge list's entry of its data, or a
     # dump of this table, 0 and up and -2 and down.
     good = [-1 if dump["good"] is None else

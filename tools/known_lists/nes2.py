@@ -229,6 +229,21 @@ def details(map_no, features, areas, where, has_chr):
             0, EXPANSION.get(features.get("peripheral"), 0))
 
 
+# The mirroring the list gives a board that does not switch it, as the
+# tables hold it: 1 horizontal, 2 vertical, 3 four screens; 0 where the list
+# says none (the mapper switches it, or the list does not say).
+MIRRORING = {"horizontal": 1, "vertical": 2, "4screen": 3}
+
+
+def layout(features, areas):
+    """The mirroring (bits 0 and 1, MIRRORING) and whether the cartridge
+    keeps memory under a battery (bit 2: battery-backed RAM, RAM inside the
+    mapper or an EEPROM), as a header's byte 6 says them."""
+    battery = bool(areas.get("bwram") or areas.get("mapper_bram") or
+                   features.get("slot") in EEPROM_BYTES)
+    return MIRRORING.get(features.get("mirroring"), 0) | (4 if battery else 0)
+
+
 # GoodNES's country codes in the list of dumps, and the console tags.
 GOODNES_PAL = {"E", "A", "G", "F", "S", "I", "Sw", "PAL"}
 GOODNES_NTSC = {"U", "J", "JU", "K"}

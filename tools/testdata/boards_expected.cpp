@@ -188,9 +188,17 @@ const std::uint8_t system[] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
-// NES 2.0: the default expansion device.
+// NES 2.0: the default expansion device (bits 0 to 6); bit 7: the cartridge
+// keeps memory under a battery.
 const std::uint8_t expansion[] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 128, 0, 0, 128, 0, 0, 0, 0, 0, 0, 0, 0, 136,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+};
+
+// The mirroring the list gives a board that does not switch it: 0 none
+// said, 1 horizontal, 2 vertical, 3 four screens.
+const std::uint8_t mirroring[] = {
+    2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 

@@ -82,9 +82,11 @@ const std::int16_t origin[] = {
     -1, -1, -1, -1,
 };
 
-// The standing: 0 not said, 1 verified, 2 known bad, 3 overdumped.
+// The standing (bits 0 and 1): 0 not said, 1 verified, 2 known bad, 3
+// overdumped; the dump's header's mirroring (bits 2 and 3: 1 horizontal, 2
+// vertical, 3 four screens) and battery (bit 4).
 const std::uint8_t standing[] = {
-    0, 0, 0, 0, 2, 2, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2,
+    8, 4, 4, 4, 6, 6, 4, 4, 7, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 6,
 };
 
 // For a bad dump, the good dump of its game: the cartridge list's entry of

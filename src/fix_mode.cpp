@@ -1,0 +1,414 @@
+#include "fix_mode.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "crc32.h"
+#include "disk_mode.h"
+#include "disk_side.h"
+#include "image_header.h"
+#include "known_cartridges.h"
+#include "known_dumps.h"
+#include "messages.h"
+#include "output_file.h"
+#include "platform.h"
+#include "transfer.h"
+
+namespace trellim {
+
+namespace {
+
+constexpr int status_succeeded = 0;
+constexpr int status_failed = 1;
+
+using platform::open_status;
+
+struct image_file {
+  std::vector<unsigned char> bytes;
+  std::optional<platform::file_identity> identity;
+};
+
+// Reads the whole image that `name` leads to, as given: on a system that
+// tells letter case apart, a file found only under another case is not the
+// one the name gives, and the image it would be replaced by would be a new
+// file. Returns nothing after printing why it cannot be read.
+std::optional<image_file> read_image(const std::string& name) {
+  opened_input input = open_input(name);
+  image_file image;
+  if (input.status == open_status::opened) {
+    image.identity = platform::identify(input.file.get());
+    std::string target;
+    std::optional<platform::file_identity> at_name;
+    (void)platform::find_output(name, target, at_name);
+    if (!at_name || (image.identity && *at_name != *image.identity)) {
+      input.status = open_status::not_found;
+    }
+  }
+  if (input.status == open_status::not_found) {
+    messages::print(messages::not_found, name);
+    return std::nullopt;
+  }
+  const std::optional<std::int64_t> size =
+      input.status == open_status::opened ? measure_file(input.file.get()) : std::nullopt;
+  if (!size) {
+    messages::print(messages::cannot_be_read, name);
+    return std::nullopt;
+  }
+  if (*size > fixed_image_limit) {
+    messages::print(messages::too_large, name);
+    return std::nullopt;
+  }
+  image.bytes.resize(static_cast<std::size_t>(*size));
+  unsigned char beyond = 0;
+  // The file must still hold exactly the bytes measured.
+  if (std::fread(image.bytes.data(), 1, image.bytes.size(), input.file.get()) !=
+          image.bytes.size() ||
+      std::fread(&beyond, 1, 1, input.file.get()) != 0 || std::ferror(input.file.get()) != 0) {
+    messages::print(messages::cannot_be_read, name);
+    return std::nullopt;
+  }
+  return image;
+}
+
+// The sizes of program and character data one image's data may be split
+// into.
+struct split {
+  std::int64_t prg = 0;
+  std::int64_t chr = 0;
+  friend bool operator<(const split& a, const split& b) {
+    return std::pair(a.prg, a.chr) < std::pair(b.prg, b.chr);
+  }
+  friend bool operator==(const split&, const split&) = default;
+};
+
+// Every pair of sizes that either list holds, once.
+const std::vector<split>& listed_splits() {
+  static const std::vector<split> splits = [] {
+    std::set<split> found;
+    for (std::size_t i = 0; i < known_list::count; ++i) {
+      found.insert({known_prg(i).size, known_chr(i).size});
+    }
+    for (std::size_t i = 0; i < dump_list::count; ++i) {
+      found.insert({dump_prg(i).size, dump_chr(i).size});
+    }
+    return std::vector<split>(found.begin(), found.end());
+  }();
+  return splits;
+}
+
+// The data as a list knows it: how it splits, and the list's entry.
+struct identified {
+  split sizes;
+  std::optional<known_cartridge> known;
+  std::optional<known_dump> dump;
+};
+
+std::optional<identified> look_up(const unsigned char* data, split sizes) {
+  crc32 prg;
+  crc32 chr;
+  prg.update(data, static_cast<std::size_t>(sizes.prg));
+  chr.update(data + sizes.prg, static_cast<std::size_t>(sizes.chr));
+  const data_key prg_key{sizes.prg, prg.value()};
+  const data_key chr_key{sizes.chr, chr.value()};
+  if (std::optional<known_cartridge> known = find_known_cartridge(prg_key, chr_key)) {
+    return identified{sizes, std::move(known), std::nullopt};
+  }
+  if (std::optional<known_dump> dump = find_known_dump(prg_key, chr_key)) {
+    return identified{sizes, std::nullopt, std::move(dump)};
+  }
+  return std::nullopt;
+}
+
+// Looks the image's data up as a whole, as a set's data is: all of it, split
+// as the header counts it or as any size pair of the lists; then, where the
+// header counts less than there is, the part it counts.
+std::optional<identified> identify_data(const unsigned char* data, std::int64_t length,
+                                        split counted) {
+  std::vector<std::int64_t> totals = {length};
+  if (counted.prg + counted.chr < length) {
+    totals.push_back(counted.prg + counted.chr);
+  }
+  for (const std::int64_t total : totals) {
+    std::vector<split> tried;
+    if (counted.prg + counted.chr == total && counted.prg > 0) {
+      tried.push_back(counted);
+    }
+    for (const split& listed : listed_splits()) {
+      if (listed.prg > 0 && listed.prg + listed.chr == total && !(listed == counted)) {
+        tried.push_back(listed);
+      }
+    }
+    for (const split& sizes : tried) {
+      if (std::optional<identified> found = look_up(data, sizes)) {
+        return found;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// Byte 6's bits 0 to 3 of the rebuilt header: the mirroring and battery the
+// lists give, else the old header's; the trainer always the old header's.
+std::uint8_t layout_bits(const image_header& old, const std::optional<known_cartridge>& known,
+                         const std::optional<known_dump>& dump) {
+  listed_mirroring mirroring = listed_mirroring::not_said;
+  bool battery = old.battery;
+  if (known) {
+    mirroring = known->mirroring;
+    battery = known->battery;
+  } else if (dump) {
+    const bool from_cartridge = dump->origin.has_value();
+    mirroring = from_cartridge ? dump->origin->mirroring : dump->mirroring;
+    battery = from_cartridge ? dump->origin->battery : dump->battery;
+  }
+  bool vertical = old.vertical;
+  bool four_screen = old.four_screen;
+  if (mirroring != listed_mirroring::not_said) {
+    four_screen = mirroring == listed_mirroring::four_screen;
+    vertical = four_screen ? old.vertical : mirroring == listed_mirroring::vertical;
+  }
+  return static_cast<std::uint8_t>((vertical ? 0x01U : 0U) | (battery ? 0x02U : 0U) |
+                                   (old.trainer ? 0x04U : 0U) | (four_screen ? 0x08U : 0U));
+}
+
+// The new header's bytes, once the lists have spoken: byte 6's layout bits,
+// and what an old NES 2.0 header says that the lists do not.
+ines_header::bytes_type finished_bytes(const run_state& state, const image_header& old,
+                                       std::uint8_t layout, bool keep_old_nes2) {
+  ines_header::bytes_type bytes = state.nes_header.bytes();
+  // NES 2.0 sets the battery bit for battery-backed RAM the lists know of.
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0xF2U) | layout);
+  if (keep_old_nes2) {
+    bytes[7] = static_cast<std::uint8_t>((bytes[7] & 0xFCU) | (old.bytes[7] & 0x03U));
+    if (!state.submapper_given) {
+      bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x0FU) | (old.bytes[8] & 0xF0U));
+    }
+    std::copy(old.bytes.begin() + 10, old.bytes.end(), bytes.begin() + 10);
+  } else if (old.nes2 && state.nes2) {
+    // The Vs. System's hardware and the other ROMs after the data, which
+    // no list gives.
+    bytes[13] = old.bytes[13];
+    bytes[14] = old.bytes[14];
+  }
+  return bytes;
+}
+
+// Writes `header` and the image's bytes after its old header into a new
+// file that replaces the image.
+int replace_image(const std::string& name, const std::vector<unsigned char>& image,
+                  const ines_header::bytes_type& header) {
+  output_file output;
+  if (!output.create_for(name, {})) {
+    messages::print(messages::cannot_be_created, name);
+    return status_failed;
+  }
+  const std::size_t rest = image.size() - nes_header_size;
+  const bool written =
+      std::fwrite(header.data(), 1, header.size(), output.stream()) == header.size() &&
+      std::fwrite(image.data() + nes_header_size, 1, rest, output.stream()) == rest;
+  if (!written) {
+    messages::print(messages::write_error);
+  }
+  return finish_output(output, written, name, messages::fixed);
+}
+
+// A cartridge image: its header rebuilt as a conversion of its data as a set
+// would build it.
+int fix_cartridge(run_state& state, const image_file& image, const image_header& old) {
+  const std::string name(state.pasofile);
+  const auto size = static_cast<std::int64_t>(image.bytes.size());
+  const auto offset = static_cast<std::int64_t>(data_offset(old));
+  const std::int64_t follow = std::max<std::int64_t>(size - offset, 0);
+  if (!old.prg_size || !old.chr_size || *old.prg_size + *old.chr_size > follow) {
+    const std::string counted = old.prg_size && old.chr_size
+                                    ? std::to_string(*old.prg_size + *old.chr_size)
+                                    : std::string("more");
+    messages::print(messages::image_cut_short, {name, counted, std::to_string(follow)});
+    return status_failed;
+  }
+  const unsigned char* data = image.bytes.data() + offset;
+  const split counted{*old.prg_size, *old.chr_size};
+  const std::optional<identified> found = identify_data(data, follow, counted);
+  const std::optional<known_cartridge> known = found ? found->known : std::nullopt;
+  const std::optional<known_dump> dump = found ? found->dump : std::nullopt;
+  const split sizes = found ? found->sizes : counted;
+  const std::int64_t past = follow - sizes.prg - sizes.chr;
+
+  state.prg_size = sizes.prg;
+  state.chr_size = sizes.chr;
+  state.names.prg = "the program data of " + name;
+  state.names.chr = "the character data of " + name;
+  const std::uint8_t layout = layout_bits(old, known, dump);
+  // The battery letter, as NES 2.0's fields read it.
+  const std::string battery_line = std::string(14, ' ') + ((layout & 0x02U) != 0 ? "E" : "");
+  state.prm_line = parameter_line(reinterpret_cast<const unsigned char*>(battery_line.data()),
+                                  battery_line.size());
+  // An old NES 2.0 header says more than guesses would, where no list
+  // knows the cartridge: its fields stand.
+  const bool keep_old_nes2 = old.nes2 && !known && !(dump && dump->origin);
+  state.nes2 = state.nes2 || old.nes2;
+  state.nes_header.set_magic();
+  if (state.nes2) {
+    state.nes_header.set_nes2();
+  }
+  state.nes_header.apply_prm_line(state.prm_line, state.map_no);
+  if (state.submapper_given) {
+    state.nes_header.set_map_no(state.map_no, *state.submapper_given);
+  }
+  state.prg_exact = state.nes_header.set_prg_count(sizes.prg);
+  state.chr_exact = state.nes_header.set_chr_count(sizes.chr);
+  if (!state.map_no_from_list) {
+    advise_on_units(messages::prg_units, state.names.prg, sizes.prg, prg_unit, state.prg_exact);
+    advise_on_units(messages::chr_units, state.names.chr, sizes.chr, chr_unit, state.chr_exact);
+  }
+  const bool nes2 = state.nes2;
+  state.nes2 = nes2 && !keep_old_nes2;
+  if (!identify_as(state, known, dump)) {
+    return status_failed;
+  }
+  state.nes2 = nes2;
+
+  image_header rebuilt = old;
+  rebuilt.bytes = finished_bytes(state, old, layout, keep_old_nes2);
+  std::vector<unsigned char> header_bytes(rebuilt.bytes.begin(), rebuilt.bytes.end());
+  rebuilt = *read_image_header(header_bytes);
+  const std::vector<std::string> changes = header_changes(old, rebuilt);
+  for (const std::string& change : changes) {
+    messages::print(messages::header_changed, {change});
+  }
+  if (rebuilt.bytes == old.bytes) {
+    messages::print(messages::header_right);
+  }
+  if (past > 0) {
+    messages::print(messages::data_past, {name, std::to_string(past)});
+  }
+  if (rebuilt.bytes == old.bytes) {
+    if (!messages::deliver()) {
+      return status_failed;
+    }
+    messages::print(messages::already_right, name);
+    return status_succeeded;
+  }
+  return replace_image(name, image.bytes, rebuilt.bytes);
+}
+
+// The image's name with ".fds" in place of its last ending.
+std::string fds_name(const std::string& image) {
+  const std::string::size_type folder = platform::folder_length(image);
+  const std::string::size_type dot = image.rfind('.');
+  const bool ending = dot != std::string::npos && dot > folder;
+  return image.substr(0, ending ? dot : image.size()) + ".fds";
+}
+
+// Where each side goes in the .fds: where its block 1 puts it (disk 1 side
+// A first), where those places are all different, in order and within four
+// sides; else one after the other.
+std::vector<std::size_t> side_places(const std::vector<disk_side>& sides) {
+  std::vector<std::size_t> places;
+  for (const disk_side& side : sides) {
+    const std::size_t place = side.info.disk * std::size_t{2} + side.info.side;
+    if (side.info.side > 1 || place > 3 || (!places.empty() && place <= places.back())) {
+      places.clear();
+      break;
+    }
+    places.push_back(place);
+  }
+  if (places.empty()) {
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+      places.push_back(i);
+    }
+  }
+  return places;
+}
+
+// An image in the old disk layout: its sides, each read as --fds reads a
+// disk file, into IMAGE.fds; the image itself stays as it was.
+int fix_disk_image(const run_state& state, const image_file& image, const image_header& old,
+                   const std::vector<old_disk_side>& found) {
+  const std::string name(state.pasofile);
+  if (found.empty()) {
+    messages::print(messages::not_an_image,
+                    {name, "its byte 4 counts " + std::to_string(old.bytes[4] / 4) +
+                               " disk sides, which cannot be told apart in it"});
+    return status_failed;
+  }
+  file_set_names labels(name);
+  labels.fds = fds_name(name);
+  static constexpr const char* letters[] = {"A", "B", "C", "D"};
+  for (std::size_t i = 0; i < labels.disk.size(); ++i) {
+    labels.disk[i] = name + ", side " + letters[i];
+  }
+  std::vector<disk_side> read;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const auto first = image.bytes.begin() + static_cast<std::ptrdiff_t>(found[i].offset);
+    const std::vector<unsigned char> bytes(first,
+                                           first + static_cast<std::ptrdiff_t>(found[i].size));
+    disk_side side = read_disk_side(bytes, static_cast<std::int64_t>(bytes.size()), std::nullopt);
+    if (!side.refusal.empty()) {
+      messages::print(messages::not_a_disk_side, {labels.disk[i], side.refusal});
+      return status_failed;
+    }
+    read.push_back(std::move(side));
+  }
+  const std::vector<std::size_t> places = side_places(read);
+  disk_sides sides;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    sides.file_size[places[i]] = static_cast<std::int64_t>(found[i].size);
+    sides.side[places[i]] = std::move(read[i]);
+  }
+  std::vector<platform::file_identity> inputs;
+  if (image.identity) {
+    inputs.push_back(*image.identity);
+  }
+  output_file output;
+  if (!output.create_for(labels.fds, inputs)) {
+    messages::print(messages::cannot_be_created, labels.fds);
+    return status_failed;
+  }
+  crc32 checksum;
+  const bool written = write_fds_sides(labels, sides, output.stream(), checksum);
+  if (*old.chr_size > 0) {
+    messages::print(messages::chr_left_out, "the character data of " + name);
+  }
+  if (written) {
+    report_disk(sides, checksum.value());
+  }
+  const int status = finish_output(output, written, labels.fds);
+  if (status == status_succeeded) {
+    messages::advise(messages::advice_bios, {});
+  }
+  return status;
+}
+
+}  // namespace
+
+int fix_image(run_state& state, const char* map_no) {
+  if (!take_map_no(state, map_no)) {
+    return status_failed;
+  }
+  const std::string name(state.pasofile);
+  const std::optional<image_file> image = read_image(name);
+  if (!image) {
+    return status_failed;
+  }
+  messages::print_report(name, static_cast<std::int64_t>(image->bytes.size()));
+  const std::optional<image_header> header = read_image_header(image->bytes);
+  if (!header) {
+    messages::print(messages::not_an_image, {name, image->bytes.size() < nes_header_size
+                                                       ? "it is shorter than the 16-byte header"
+                                                       : "it does not start with NES and 0x1A"});
+    return status_failed;
+  }
+  if (const std::optional<std::vector<old_disk_side>> sides =
+          find_old_disk_sides(image->bytes, *header)) {
+    return fix_disk_image(state, *image, *header, *sides);
+  }
+  return fix_cartridge(state, *image, *header);
+}
+
+}  // namespace trellim
