@@ -223,14 +223,7 @@ int fix_cartridge(run_state& state, const image_file& image, const image_header&
   const std::string name(state.pasofile);
   const auto size = static_cast<std::int64_t>(image.bytes.size());
   const auto offset = static_cast<std::int64_t>(data_offset(old));
-  const std::int64_t follow = std::max<std::int64_t>(size - offset, 0);
-  if (!old.prg_size || !old.chr_size || *old.prg_size + *old.chr_size > follow) {
-    const std::string counted = old.prg_size && old.chr_size
-                                    ? std::to_string(*old.prg_size + *old.chr_size)
-                                    : std::string("more");
-    messages::print(messages::image_cut_short, {name, counted, std::to_string(follow)});
-    return status_failed;
-  }
+  const std::int64_t follow = size - offset;
   const unsigned char* data = image.bytes.data() + offset;
   const split counted{*old.prg_size, *old.chr_size};
   const std::optional<identified> found = identify_data(data, follow, counted);
@@ -297,14 +290,6 @@ int fix_cartridge(run_state& state, const image_file& image, const image_header&
   return replace_image(name, image.bytes, rebuilt.bytes);
 }
 
-// The image's name with ".fds" in place of its last ending.
-std::string fds_name(const std::string& image) {
-  const std::string::size_type folder = platform::folder_length(image);
-  const std::string::size_type dot = image.rfind('.');
-  const bool ending = dot != std::string::npos && dot > folder;
-  return image.substr(0, ending ? dot : image.size()) + ".fds";
-}
-
 // Where each side goes in the .fds: where its block 1 puts it (disk 1 side
 // A first), where those places are all different, in order and within four
 // sides; else one after the other.
@@ -326,34 +311,52 @@ std::vector<std::size_t> side_places(const std::vector<disk_side>& sides) {
   return places;
 }
 
-// An image in the old disk layout: its sides, each read as --fds reads a
-// disk file, into IMAGE.fds; the image itself stays as it was.
-int fix_disk_image(const run_state& state, const image_file& image, const image_header& old,
-                   const std::vector<old_disk_side>& found) {
-  const std::string name(state.pasofile);
-  if (found.empty()) {
-    messages::print(messages::not_an_image,
-                    {name, "its byte 4 counts " + std::to_string(old.bytes[4] / 4) +
-                               " disk sides, which cannot be told apart in it"});
-    return status_failed;
-  }
-  file_set_names labels(name);
-  labels.fds = fds_name(name);
+// The names the report gives an old disk image's sides ("game.NES, side
+// A"), with the .fds it becomes.
+file_set_names side_labels(const std::string& image) {
+  file_set_names labels(image);
+  labels.fds = fixed_fds_name(image);
   static constexpr const char* letters[] = {"A", "B", "C", "D"};
   for (std::size_t i = 0; i < labels.disk.size(); ++i) {
-    labels.disk[i] = name + ", side " + letters[i];
+    labels.disk[i] = image + ", side " + letters[i];
   }
-  std::vector<disk_side> read;
+  return labels;
+}
+
+// Reads each side of an old disk image as --fds reads a disk file, into
+// `read`. Returns the message that ends the run where the reader refuses
+// one, else nothing.
+std::string read_sides(const std::vector<unsigned char>& image,
+                       const std::vector<old_disk_side>& found, const file_set_names& labels,
+                       std::vector<disk_side>& read) {
   for (std::size_t i = 0; i < found.size(); ++i) {
-    const auto first = image.bytes.begin() + static_cast<std::ptrdiff_t>(found[i].offset);
-    const std::vector<unsigned char> bytes(first,
-                                           first + static_cast<std::ptrdiff_t>(found[i].size));
+    const auto first = image.begin() + static_cast<std::ptrdiff_t>(found[i].offset);
+    const std::vector<unsigned char> bytes(first, first + static_cast<std::ptrdiff_t>(found[i].size));
     disk_side side = read_disk_side(bytes, static_cast<std::int64_t>(bytes.size()), std::nullopt);
     if (!side.refusal.empty()) {
-      messages::print(messages::not_a_disk_side, {labels.disk[i], side.refusal});
-      return status_failed;
+      return messages::filled(messages::not_a_disk_side, {labels.disk[i], side.refusal});
     }
     read.push_back(std::move(side));
+  }
+  return {};
+}
+
+// The character data an image's header counts, in bytes.
+std::int64_t chr_size(const std::vector<unsigned char>& image) {
+  const std::optional<image_header> header = read_image_header(image);
+  return header && header->chr_size ? *header->chr_size : 0;
+}
+
+// An image in the old disk layout: its sides, each read as --fds reads a
+// disk file, into IMAGE.fds; the image itself stays as it was.
+int fix_disk_image(const run_state& state, const image_file& image,
+                   const std::vector<old_disk_side>& found) {
+  const std::string name(state.pasofile);
+  const file_set_names labels = side_labels(name);
+  std::vector<disk_side> read;
+  if (const std::string refusal = read_sides(image.bytes, found, labels, read); !refusal.empty()) {
+    messages::print(refusal);
+    return status_failed;
   }
   const std::vector<std::size_t> places = side_places(read);
   disk_sides sides;
@@ -372,7 +375,7 @@ int fix_disk_image(const run_state& state, const image_file& image, const image_
   }
   crc32 checksum;
   const bool written = write_fds_sides(labels, sides, output.stream(), checksum);
-  if (*old.chr_size > 0) {
+  if (chr_size(image.bytes) > 0) {
     messages::print(messages::chr_left_out, "the character data of " + name);
   }
   if (written) {
@@ -383,6 +386,47 @@ int fix_disk_image(const run_state& state, const image_file& image, const image_
     messages::advise(messages::advice_bios, {});
   }
   return status;
+}
+
+// What an image is: the message that refuses it, or its header and, for
+// the old disk layout, its sides.
+struct image_kind {
+  std::string refusal;
+  std::optional<image_header> header;
+  std::optional<std::vector<old_disk_side>> sides;
+};
+
+image_kind kind_of(const std::vector<unsigned char>& image, const std::string& name) {
+  image_kind kind;
+  kind.header = read_image_header(image);
+  if (!kind.header) {
+    kind.refusal = messages::filled(messages::not_an_image,
+                                    {name, image.size() < nes_header_size
+                                               ? "it is shorter than the 16-byte header"
+                                               : "it does not start with NES and 0x1A"});
+    return kind;
+  }
+  const image_header& header = *kind.header;
+  kind.sides = find_old_disk_sides(image, header);
+  if (kind.sides) {
+    if (kind.sides->empty()) {
+      kind.refusal = messages::filled(
+          messages::not_an_image, {name, "its byte 4 counts " + std::to_string(header.bytes[4] / 4) +
+                                             " disk sides, which cannot be told apart in it"});
+    }
+    return kind;
+  }
+  const std::int64_t follow = static_cast<std::int64_t>(image.size()) -
+                              static_cast<std::int64_t>(data_offset(header));
+  if (!header.prg_size || !header.chr_size || *header.prg_size + *header.chr_size > follow) {
+    const std::string counted = header.prg_size && header.chr_size
+                                    ? std::to_string(*header.prg_size + *header.chr_size)
+                                    : std::string("more");
+    kind.refusal = messages::filled(
+        messages::image_cut_short,
+        {name, counted, std::to_string(std::max<std::int64_t>(follow, 0))});
+  }
+  return kind;
 }
 
 }  // namespace
@@ -397,18 +441,46 @@ int fix_image(run_state& state, const char* map_no) {
     return status_failed;
   }
   messages::print_report(name, static_cast<std::int64_t>(image->bytes.size()));
-  const std::optional<image_header> header = read_image_header(image->bytes);
-  if (!header) {
-    messages::print(messages::not_an_image, {name, image->bytes.size() < nes_header_size
-                                                       ? "it is shorter than the 16-byte header"
-                                                       : "it does not start with NES and 0x1A"});
+  const image_kind kind = kind_of(image->bytes, name);
+  if (!kind.refusal.empty()) {
+    messages::print(kind.refusal);
     return status_failed;
   }
-  if (const std::optional<std::vector<old_disk_side>> sides =
-          find_old_disk_sides(image->bytes, *header)) {
-    return fix_disk_image(state, *image, *header, *sides);
+  if (kind.sides) {
+    return fix_disk_image(state, *image, *kind.sides);
   }
-  return fix_cartridge(state, *image, *header);
+  return fix_cartridge(state, *image, *kind.header);
+}
+
+std::string fixed_fds_name(const std::string& image) {
+  const std::string::size_type folder = platform::folder_length(image);
+  const std::string::size_type dot = image.rfind('.');
+  const bool ending = dot != std::string::npos && dot > folder;
+  return image.substr(0, ending ? dot : image.size()) + ".fds";
+}
+
+image_look_up look_up_image(const std::vector<unsigned char>& image, const std::string& name) {
+  image_look_up found;
+  const image_kind kind = kind_of(image, name);
+  found.stops_with = kind.refusal;
+  found.disk = kind.sides.has_value();
+  if (!found.stops_with.empty()) {
+    return found;
+  }
+  if (kind.sides) {
+    std::vector<disk_side> read;
+    found.stops_with = read_sides(image, *kind.sides, side_labels(name), read);
+    return found;
+  }
+  const image_header& header = *kind.header;
+  const auto offset = static_cast<std::int64_t>(data_offset(header));
+  if (const std::optional<identified> data = identify_data(
+          image.data() + offset, static_cast<std::int64_t>(image.size()) - offset,
+          {*header.prg_size, *header.chr_size})) {
+    found.known = data->known;
+    found.dump = data->dump;
+  }
+  return found;
 }
 
 }  // namespace trellim

@@ -8,6 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "run_state.h"
 
@@ -21,5 +24,22 @@ inline constexpr std::int64_t fixed_image_limit = std::int64_t{128} << 20;
 // `map_no` as given ("auto" for the lists'). Prints the report and returns
 // the exit status.
 [[nodiscard]] int fix_image(run_state& state, const char* map_no);
+
+// The .fds an old disk image `image` becomes: its name with ".fds" in place
+// of its last ending.
+[[nodiscard]] std::string fixed_fds_name(const std::string& image);
+
+// What --fix would find of the image `name` whose bytes are `image`, before
+// it runs: the message it would stop at (filled in, empty where it would go
+// on), whether it is an old disk image, and what the lists know of its
+// data.
+struct image_look_up {
+  std::string stops_with;
+  bool disk = false;
+  std::optional<known_cartridge> known;
+  std::optional<known_dump> dump;
+};
+[[nodiscard]] image_look_up look_up_image(const std::vector<unsigned char>& image,
+                                          const std::string& name);
 
 }  // namespace trellim
