@@ -12,7 +12,7 @@ target_link_options(trellim_module PRIVATE
   -sMODULARIZE=1
   -sEXPORT_NAME=createTrellim
   -sENVIRONMENT=worker
-  -sEXPORTED_FUNCTIONS=_trellim_convert,_trellim_output_name,_trellim_describe,_trellim_set_size,_trellim_crc32,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_trellim_convert,_trellim_output_name,_trellim_describe,_trellim_describe_image,_trellim_fixed_fds_name,_trellim_set_size,_trellim_crc32,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=FS,HEAPU8,UTF8ToString,stringToUTF8,lengthBytesUTF8
   -sINCOMING_MODULE_JS_API=stdout,stderr,instantiateWasm
   -lworkerfs.js)

@@ -13,10 +13,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "crc32.h"
 #include "disk_mode.h"
 #include "file_set.h"
+#include "fix_mode.h"
 #include "known_cartridges.h"
 #include "known_dumps.h"
 #include "messages.h"
@@ -111,6 +113,45 @@ std::string json_number(const std::optional<std::uint16_t>& number) {
   return number ? std::to_string(*number) : "null";
 }
 
+// The first line of a message, without the blanks around it: the words a
+// page can show.
+std::string first_line_of(std::string_view text) {
+  const std::string_view line = text.substr(0, text.find('\n'));
+  const std::size_t first = line.find_first_not_of(' ');
+  const std::size_t last = line.find_last_not_of(' ');
+  return first == std::string_view::npos ? std::string{}
+                                         : std::string(line.substr(first, last - first + 1));
+}
+
+// The same of a run's message, filled in with `name`.
+std::string first_line(std::string_view text, std::string_view name) {
+  return first_line_of(trellim::messages::filled(text.substr(0, text.find('\n')), {name}));
+}
+
+// What the lists say of data that the cartridge list knows as `known` or
+// the list of dumps as `dump`, as the JSON members "known" and "dump" (see
+// identification()).
+std::string listed_json(const std::optional<trellim::known_cartridge>& known,
+                        const std::optional<trellim::known_dump>& dump) {
+  if (known) {
+    const std::string boards = trellim::board_choices(*known);
+    return R"("known":{"title":)" + json_string(known->title) +
+           ",\"board\":" + json_string(known->board) + ",\"map_no\":" + json_number(known->map_no) +
+           ",\"boards\":" + (boards.empty() ? "null" : json_string(boards)) +
+           ",\"bad\":" + (known->bad_dump ? "true" : "false") + R"(},"dump":null)";
+  }
+  if (!dump) {
+    return R"("known":false,"dump":null)";
+  }
+  const std::string standing = trellim::standing_text(*dump);
+  return R"("known":false,"dump":{"name":)" + json_string(dump->name) +
+         ",\"map_no\":" + json_number(dump->map_no) + ",\"from\":" +
+         (dump->origin ? json_string("board " + std::string(dump->origin->board) + " of " +
+                                     std::string(dump->origin->title))
+                       : "null") +
+         ",\"standing\":" + (standing.empty() ? "null" : json_string(standing)) + "}";
+}
+
 // What the lists say of a cartridge set, as the JSON members "known" (the
 // cartridge list: the cartridge, false when it does not know the data, null
 // when the data cannot be read whole) and "dump" (the list of dumps, asked
@@ -123,25 +164,34 @@ std::string identification(const trellim::file_set_names& names,
   }
   const std::optional<trellim::known_cartridge> known =
       trellim::find_known_cartridge(keys->first, keys->second);
-  if (known) {
-    const std::string boards = trellim::board_choices(*known);
-    return R"("known":{"title":)" + json_string(known->title) +
-           ",\"board\":" + json_string(known->board) + ",\"map_no\":" + json_number(known->map_no) +
-           ",\"boards\":" + (boards.empty() ? "null" : json_string(boards)) +
-           ",\"bad\":" + (known->bad_dump ? "true" : "false") + R"(},"dump":null)";
+  return listed_json(known, known ? std::nullopt
+                                  : trellim::find_known_dump(keys->first, keys->second));
+}
+
+// The bytes of the image `name`, as --fix reads them; nothing after setting
+// `stops_with` to what a run would stop with (not found, unreadable, too
+// large).
+std::optional<std::vector<unsigned char>> image_bytes(const std::string& name,
+                                                      std::string& stops_with) {
+  trellim::opened_input input = trellim::open_input(name);
+  const std::optional<std::int64_t> size = input.status == open_status::opened
+                                               ? trellim::measure_file(input.file.get())
+                                               : std::nullopt;
+  const std::string_view refusal =
+      input.status == open_status::not_found ? trellim::messages::not_found
+      : !size                                ? trellim::messages::cannot_be_read
+      : *size > trellim::fixed_image_limit   ? trellim::messages::too_large
+                                             : std::string_view{};
+  if (!refusal.empty()) {
+    stops_with = first_line(refusal, name);
+    return std::nullopt;
   }
-  const std::optional<trellim::known_dump> dump =
-      trellim::find_known_dump(keys->first, keys->second);
-  if (!dump) {
-    return R"("known":false,"dump":null)";
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(*size));
+  if (std::fread(bytes.data(), 1, bytes.size(), input.file.get()) != bytes.size()) {
+    stops_with = first_line(trellim::messages::cannot_be_read, name);
+    return std::nullopt;
   }
-  const std::string standing = trellim::standing_text(*dump);
-  return R"("known":false,"dump":{"name":)" + json_string(dump->name) +
-         ",\"map_no\":" + json_number(dump->map_no) + ",\"from\":" +
-         (dump->origin ? json_string("board " + std::string(dump->origin->board) + " of " +
-                                     std::string(dump->origin->title))
-                       : "null") +
-         ",\"standing\":" + (standing.empty() ? "null" : json_string(standing)) + "}";
+  return bytes;
 }
 
 // What the list of disks and block 1 say of a disk set, as the JSON member
@@ -174,15 +224,6 @@ std::string disk_game(const trellim::file_set_names& names) {
   }
   return R"("disk_game":{"block1":)" + json_string(description.block1) + ",\"probably\":" +
          (description.probably.empty() ? "null" : json_string(description.probably)) + "}";
-}
-
-// The first line of a run's message, filled in with `name`, without the
-// blanks around it: the words a page can show.
-std::string first_line(std::string_view text, std::string_view name) {
-  const std::string line = trellim::messages::filled(text.substr(0, text.find('\n')), {name});
-  const std::size_t first = line.find_first_not_of(' ');
-  const std::size_t last = line.find_last_not_of(' ');
-  return first == std::string::npos ? std::string{} : line.substr(first, last - first + 1);
 }
 
 // The message a run with these options would stop at before writing
@@ -224,13 +265,19 @@ std::uint32_t trellim_crc32(std::uint32_t crc, const unsigned char* bytes, std::
 
 // Runs the conversion `trellim pasofile map_no` in the current folder, with
 // `mode` 1 `trellim --nes2 pasofile map_no`, with `mode` 2 `trellim --fds
-// pasofile` (map_no unused), and returns its exit status. The report goes
-// to standard output, advice to standard error.
+// pasofile` (map_no unused), with `mode` 3 `trellim --fix pasofile map_no`
+// (pasofile an image) and with 4 `trellim --fix --nes2 pasofile map_no`,
+// and returns its exit status. The report goes to standard output, advice
+// to standard error.
 int trellim_convert(const char* pasofile, const char* map_no, int mode) {
   const char* const ines_argv[] = {"trellim", pasofile, map_no, nullptr};
   const char* const nes2_argv[] = {"trellim", "--nes2", pasofile, map_no, nullptr};
   const char* const fds_argv[] = {"trellim", "--fds", pasofile, nullptr};
-  int status = mode == 2   ? trellim::run(3, fds_argv)
+  const char* const fix_argv[] = {"trellim", "--fix", pasofile, map_no, nullptr};
+  const char* const fix_nes2_argv[] = {"trellim", "--fix", "--nes2", pasofile, map_no, nullptr};
+  int status = mode == 4   ? trellim::run(5, fix_nes2_argv)
+               : mode == 3 ? trellim::run(4, fix_argv)
+               : mode == 2 ? trellim::run(3, fds_argv)
                : mode == 1 ? trellim::run(4, nes2_argv)
                            : trellim::run(3, ines_argv);
   if (!trellim::platform::finish_standard_output()) {
@@ -259,6 +306,40 @@ double trellim_set_size(const char* pasofile) {
     add(disk);
   }
   return total;
+}
+
+// What --fix would find of the image `name` in the current folder, as JSON:
+//   base        the image's name
+//   image       true
+//   disk        whether it is an old disk image, which becomes fds_name
+//   fds_name    the .fds an old disk image becomes
+//   stops_with  the first line of the message a run would stop with before
+//               writing anything, or null
+//   known, dump what the lists say of its data, as trellim_describe gives
+//               them (null where it would stop)
+const char* trellim_describe_image(const char* name) {
+  static std::string json;
+  std::string stops_with;
+  trellim::image_look_up found;
+  if (const std::optional<std::vector<unsigned char>> bytes = image_bytes(name, stops_with)) {
+    found = trellim::look_up_image(*bytes, name);
+    stops_with = first_line_of(found.stops_with);
+  }
+  json = "{\"base\":" + json_string(name) + ",\"image\":true,\"disk\":" +
+         (found.disk ? "true" : "false") +
+         ",\"fds_name\":" + json_string(trellim::fixed_fds_name(name)) +
+         ",\"stops_with\":" + (stops_with.empty() ? "null" : json_string(stops_with)) + "," +
+         (stops_with.empty() && !found.disk ? listed_json(found.known, found.dump)
+                                            : R"("known":null,"dump":null)") +
+         "}";
+  return json.c_str();
+}
+
+// The name of the .fds that --fix makes of the old disk image `image`.
+const char* trellim_fixed_fds_name(const char* image) {
+  static std::string name;
+  name = trellim::fixed_fds_name(image);
+  return name.c_str();
 }
 
 // The name of the output file that a conversion of `pasofile` writes, with

@@ -4,6 +4,10 @@
 // name (with its folder's path where two would have one name), and
 // report.txt, every run's report in order as the converter printed it.
 //
+// An image made before (a .nes that is no set's own earlier image) is
+// repaired (trellim --fix) into the same ZIP, under its own name, or the
+// .fds of an old disk image, and takes its number as a set does.
+//
 // Which number a set takes: a disk set none, for it becomes its .fds image
 // (trellim --fds); where the lists give one, the converter finds it again
 // (the number "auto", so that its report says where it came from);
@@ -36,6 +40,11 @@ const pageBatch = (() => {
     const { set } = answer;
     let game;
     let listed = null;
+    if (set.image && (set.disk || set.stops_with)) {
+      game = set.stops_with ? `an image; a repair would stop with "${set.stops_with}"`
+        : `an old disk image: it becomes ${set.fds_name}`;
+      return { game, listed };
+    }
     if (set.disk) {
       const disk = set.disk_game;
       game = disk && disk.title ? `a disk set: ${disk.title}${disk.bad ? ', a bad dump' : ''}`
@@ -64,7 +73,7 @@ const pageBatch = (() => {
     if (answer.tooLarge) {
       game += '; more than a browser can hold';
     }
-    return { game, listed };
+    return { game: set.image ? `an image of ${game}` : game, listed };
   }
 
   // Whether `entry` is a set whose number only the person can give.
@@ -81,9 +90,10 @@ const pageBatch = (() => {
   function numberFor(entry, typed) {
     const { set } = entry.description;
     const { listed } = identified(entry);
-    // A disk set becomes its .fds image, which needs no number.
+    // A disk set becomes its .fds image, which needs no number, and so does
+    // an old disk image, repaired (trellim --fix).
     if (set.disk) {
-      return 'fds';
+      return set.image ? 'auto' : 'fds';
     }
     if (listed !== null) {
       return 'auto';
@@ -119,7 +129,7 @@ const pageBatch = (() => {
     }
     const number = numberFor(entry, typed);
     const { listed } = identified(entry);
-    if (number === 'fds') {
+    if (number === 'fds' || (entry.image && entry.description.set.disk)) {
       return 'none: a .fds';
     }
     return listed !== null ? `${listed}, from the lists` : '';
@@ -222,7 +232,8 @@ const pageBatch = (() => {
     // ς, one name on Windows and macOS).
     const key = (name) => name.normalize('NFC').toUpperCase().toLowerCase();
     const own = planned.map(({ row, number }) => pageResult.savedName(
-      number === 'fds' ? row.entry.description.fdsName : row.entry.description.outputName));
+      number === 'fds' || (row.entry.image && row.entry.description.set.disk)
+        ? row.entry.description.fdsName : row.entry.description.outputName));
     const counts = new Map();
     for (const name of own) {
       counts.set(key(name), (counts.get(key(name)) || 0) + 1);

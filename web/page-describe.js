@@ -8,6 +8,9 @@ const pageDescribe = (() => {
   'use strict';
 
   function describeSet(set, pickedName) {
+    if (set.image) {
+      return describeImage(set);
+    }
     const found = set.files.filter((file) => file.status === 'found').map((file) => pickedName(file.name));
     const lines = [{
       text: `Set "${set.base}": ${found.length > 0 ? `found ${found.join(', ')}` : 'none of its files found'}.`,
@@ -34,7 +37,16 @@ const pageDescribe = (() => {
     }
     if (set.disk) {
       lines.push(...describeDisk(set, pickedName));
-    } else if (set.known && set.known.boards) {
+    } else {
+      lines.push(...describeListed(set));
+    }
+    return lines;
+  }
+
+  // What the lists say of a cartridge's data.
+  function describeListed(set) {
+    const lines = [];
+    if (set.known && set.known.boards) {
       lines.push({
         kind: 'note',
         text: `Known cartridge: ${set.known.title}; the list gives this data ${set.known.boards}: choose one.`,
@@ -62,6 +74,29 @@ const pageDescribe = (() => {
       }
     } else if (set.known === false && !set.stops_with) {
       lines.push({ text: 'Not in the list of known cartridges nor in the list of dumps: choose the mapper number yourself.' });
+    }
+    return lines;
+  }
+
+  // What the page says of an image made before: what Convert does with it,
+  // what would stop the repair, and what the lists say of its data.
+  function describeImage(set) {
+    const lines = [{
+      text: set.disk
+        ? `Image "${set.base}": an old disk image, the disk sides behind an iNES header. Convert ` +
+          `makes ${set.fds_name} of it, the image emulators load disk games from; the image itself ` +
+          'stays as it is.'
+        : `Image "${set.base}": an iNES image made before. Convert repairs its header from the ` +
+          'lists, as a conversion of its set would build it; its data stays as it is.',
+    }];
+    if (set.stops_with) {
+      lines.push({ kind: 'fail', text: `A repair would stop with "${set.stops_with}": this file cannot be repaired.` });
+    }
+    if (set.too_large) {
+      lines.push({ kind: 'fail', text: tooLargeText(set.too_large) });
+    }
+    if (!set.disk && !set.stops_with) {
+      lines.push(...describeListed(set));
     }
     return lines;
   }

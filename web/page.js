@@ -64,14 +64,18 @@
 
   converterWorker.connect(() => picked.map((file) => ({ folder: folders.indexOf(file.folder), file: file.file })), refuse);
 
-  // The endings of a set's files, and a name without its ending.
+  // The endings of a set's files and of an image, and a name without its
+  // ending.
   const setEnding = /\.(prm|prg|chr|dk[a-d])$/i;
+  const imageEnding = /\.nes$/i;
   const baseOf = (name) => name.replace(/\.[^.]*$/, '');
 
   // The sets the picked files hold, folder by folder: in each, the names
   // its files can be converted by, each parameter file, and each name of a
   // set's data files without one (the converter then says which file it
-  // misses). Files that are plainly no set's (no set's ending) make none.
+  // misses); then the images made before (.nes), which Convert repairs,
+  // except a set's own earlier image, which its conversion replaces. Files
+  // that are plainly no set's (no set's ending) make none.
   function listSets() {
     const chosen = setSelect.value;
     sets = [];
@@ -88,6 +92,9 @@
       }
       const found = [...prm, ...without.values()];
       sets.push(...found.map((pasofile) => ({ label: pathOf(folder, pasofile), folder, pasofile, description: null })));
+      const outputs = new Set(found.map((pasofile) => earlierImageOf(pasofile)));
+      const images = names.filter((name) => imageEnding.test(name) && !outputs.has(name.toLowerCase()));
+      sets.push(...images.map((image) => ({ label: pathOf(folder, image), folder, pasofile: image, image: true, description: null })));
     }
     setSelect.replaceChildren(...sets.map((set) => new Option(set.label, set.label)));
     if (sets.some((set) => set.label === chosen)) {
@@ -95,6 +102,15 @@
     }
     setField.hidden = sets.length < 2;
     pageBatch.show(sets, typedNumber());
+  }
+
+  // The name, letter case aside, of the image a set's conversion writes,
+  // which a folder converted before holds: the set's name without ".prm",
+  // and ".nes". (Which sets the page lists is the page's affair; the
+  // converter still names every output itself.)
+  function earlierImageOf(pasofile) {
+    const setName = pasofile.length > 4 && /\.prm$/i.test(pasofile) ? pasofile.slice(0, -4) : pasofile;
+    return `${setName}.nes`.toLowerCase();
   }
 
   const chosenSet = () => sets.find((set) => set.label === setSelect.value) || null;
@@ -231,12 +247,6 @@
       picked.push({ name: file.name, folder, file });
     }
     folders = [...new Set(picked.map((file) => file.folder))];
-    for (const file of picked.filter((entry) => /\.nes$/i.test(entry.name))) {
-      notes.push({
-        kind: 'note',
-        text: `${pathOf(file.folder, file.name)} is already an iNES image, not a Pasofami set: it needs no conversion.`,
-      });
-    }
     // Files of no set (readme.txt, .DS_Store, Thumbs.db) are left out, and
     // said once.
     const others = picked.filter((entry) => !setEnding.test(entry.name) && !/\.nes$/i.test(entry.name));
@@ -292,7 +302,7 @@
     }
     const answer = await converterWorker.request({
       type: 'describe',
-      sets: sets.map((set) => ({ folder: folders.indexOf(set.folder), pasofile: set.pasofile })),
+      sets: sets.map((set) => ({ folder: folders.indexOf(set.folder), pasofile: set.pasofile, image: Boolean(set.image) })),
       nes2: nes2.checked,
     });
     if (current !== described) {
@@ -326,7 +336,8 @@
     if (typedSincePick) {
       // A number typed since the pick is the person's, and stays.
     } else if (description.disk) {
-      // A disk set needs no number: Convert writes its .fds image.
+      // A disk set needs no number: Convert writes its .fds image; nor does
+      // an old disk image, which becomes one.
       mapNo.value = '';
       mapNoFromList = false;
     } else if (listed && listed.map_no !== null) {
@@ -382,7 +393,27 @@
       return;
     }
     if (mapNo.value.trim() === '' && description && description.stops_with) {
-      pageResult.say('fail', `This set cannot be converted: ${description.stops_with}.`);
+      pageResult.say('fail', `${description.image ? 'This image cannot be repaired' : 'This set cannot be converted'}: ` +
+                             `${description.stops_with}.`);
+      return;
+    }
+    // An image made before is repaired with the number the lists give it
+    // (auto), or the one typed.
+    if (description && description.image) {
+      await conversion(false, async (current, onProgress) => {
+        const chosen = chosenSet();
+        const number = mapNoFromList || mapNo.value.trim() === '' ? 'auto' : mapNo.value;
+        const answer = await converterWorker.request({
+          type: 'convert', folder: folders.indexOf(chosen.folder), pasofile: chosen.pasofile,
+          mapNo: number, nes2: nes2.checked, fix: true,
+        }, (message) => onProgress(message.done, message.total));
+        if (current === generation && answer.type === 'refused') {
+          pageResult.say('fail', `Not repaired: ${tooLargeText(answer.tooLarge)}`);
+        } else if (current === generation) {
+          pageResult.show(answer, Boolean(description && description.disk));
+        }
+        afterRun(answer);
+      });
       return;
     }
     // A disk set without a number becomes its .fds image; with one, the
@@ -449,7 +480,7 @@
         async convert(set, number, onSetProgress) {
           const answer = await converterWorker.request({
             type: 'convert', folder: folders.indexOf(set.folder), pasofile: set.pasofile,
-            mapNo: number, nes2: nes2.checked, fds: number === 'fds', crc: true,
+            mapNo: number, nes2: nes2.checked, fds: number === 'fds', fix: Boolean(set.image), crc: true,
           }, onSetProgress);
           afterRun(answer);
           return answer;

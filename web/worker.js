@@ -15,11 +15,15 @@
 //                                        (or null)                   -> picked
 // 'described' and 'converted' carry prints: [index in files, CRC-32] of
 // every file read whole so far.
-//   {type: 'describe', id, sets, nes2}   sets: {folder, pasofile}    -> described
-//   {type: 'convert', id, folder, pasofile, mapNo, nes2, fds, crc}
+//   {type: 'describe', id, sets, nes2}   sets: {folder, pasofile, image}
+//                                        (image: pasofile names an image
+//                                        made before)                -> described
+//   {type: 'convert', id, folder, pasofile, mapNo, nes2, fds, fix, crc}
 //                                        (progress before)           -> converted
 //                                        (the image as a Blob, with its CRC-32
-//                                        when crc is true)
+//                                        when crc is true; with fix,
+//                                        pasofile is an image made before,
+//                                        repaired as trellim --fix does)
 // A conversion whose image the page cannot hold is answered
 // {type: 'refused', id, tooLarge: {bytes, limit}} without running.
 // Any exception answers {type: 'failed', id, error}; the page then starts a
@@ -362,10 +366,37 @@ function tooLarge(size) {
   return bytes > pageImageLimit ? { bytes, limit: pageImageLimit } : null;
 }
 
-// Describes each of `sets` ({folder, pasofile}) as the converter finds it,
-// in order.
+// The bytes of a picked file, as the file system finds it in the current
+// folder; 0 for none.
+function fileSize(name) {
+  try {
+    return trellim.FS.stat(name).size;
+  } catch (error) {
+    if (error instanceof trellim.FS.ErrnoError) {
+      return 0;
+    }
+    throw error;
+  }
+}
+
+// An image made before, as --fix would find it: the same members as a set's
+// description where they apply (see trellim_describe_image).
+function describeImage(id, folder, pasofile) {
+  const found = JSON.parse(withString(pasofile, (name) => trellim.UTF8ToString(trellim._trellim_describe_image(name))));
+  const size = fileSize(pasofile);
+  return {
+    folder, pasofile, set: { ...found, files: [] }, size, outputName: pasofile, fdsName: found.fds_name,
+    tooLarge: tooLarge(size), unreadable,
+  };
+}
+
+// Describes each of `sets` ({folder, pasofile, image}) as the converter
+// finds it, in order.
 function describe({ id, sets, nes2 }) {
-  const described = sets.map(({ folder, pasofile }) => inSet(id, folder, () => {
+  const described = sets.map(({ folder, pasofile, image }) => inSet(id, folder, () => {
+    if (image) {
+      return describeImage(id, folder, pasofile);
+    }
     const text = withString(pasofile, (name) => trellim.UTF8ToString(trellim._trellim_describe(name, nes2 ? 1 : 0)));
     const found = JSON.parse(text);
     const size = setSize(pasofile);
@@ -386,10 +417,104 @@ function describe({ id, sets, nes2 }) {
   return { type: 'described', id, described, imageLimit: pageImageLimit, prints: knownPrints() };
 }
 
+// A picked file that stands where a run writes its output (a folder picked
+// after its first conversion holds its earlier game.NES or game.fds) is the
+// browser's, which no run may replace: its link is set aside for the run,
+// so that the run writes its output as the command line replaces an
+// earlier one, and put back afterwards. Returns what to put back.
+function setAside(names) {
+  const FS = trellim.FS;
+  const aside = [];
+  for (const name of new Set(names)) {
+    try {
+      const target = FS.readlink(name);
+      FS.unlink(name);
+      aside.push({ name, target });
+    } catch (error) {
+      if (!(error instanceof FS.ErrnoError)) {
+        throw error;
+      }
+    }
+  }
+  return aside;
+}
+
+// Removes what a run wrote at `names` and puts back the links set aside.
+function putBack(names, aside) {
+  const FS = trellim.FS;
+  for (const name of new Set(names)) {
+    try {
+      FS.unlink(name);
+    } catch (error) {
+      if (!(error instanceof FS.ErrnoError)) {
+        throw error;
+      }
+    }
+  }
+  for (const { name, target } of aside) {
+    FS.symlink(target, name);
+  }
+}
+
+const outputNameOf = (pasofile, fds) => withString(pasofile, (name) => trellim.UTF8ToString(trellim._trellim_output_name(name, fds ? 1 : 0)));
+const fdsNameOfImage = (image) => withString(image, (name) => trellim.UTF8ToString(trellim._trellim_fixed_fds_name(name)));
+
+let scratchRuns = 0;  // each repair runs in a folder of its own
+
+// Runs `work` in a new folder that holds a copy of the picked image `image`
+// (its bytes read now, through the picked file), and removes the folder
+// and all in it afterwards. The copy is the run's own, which it may
+// replace, as trellim --fix replaces an image; the picked file itself is
+// the browser's, which nothing replaces. Without a copy (the browser would
+// not read the image) the run reads the picked file, and says so itself.
+function withOwnCopy(image, work) {
+  const FS = trellim.FS;
+  let copy = null;
+  try {
+    copy = FS.readFile(image);
+  } catch (error) {
+    if (!(error instanceof FS.ErrnoError)) {
+      throw error;
+    }
+  }
+  if (copy === null) {
+    return work();
+  }
+  const folder = `/fix-${++scratchRuns}`;
+  FS.mkdir(folder);
+  const back = FS.cwd();
+  try {
+    FS.writeFile(`${folder}/${image}`, copy);
+    FS.chdir(folder);
+    return work();
+  } finally {
+    FS.chdir(back);
+    for (const name of FS.readdir(folder)) {
+      if (name !== '.' && name !== '..') {
+        try {
+          FS.unlink(`${folder}/${name}`);
+        } catch (error) {
+          if (!(error instanceof FS.ErrnoError)) {
+            throw error;
+          }
+        }
+      }
+    }
+    try {
+      FS.rmdir(folder);
+    } catch (error) {
+      if (!(error instanceof FS.ErrnoError)) {
+        throw error;
+      }
+    }
+  }
+}
+
 // With `fds`, a disk set into its .fds image (trellim --fds; mapNo and
-// nes2 unused).
-function convert({ id, folder, pasofile, mapNo, nes2, fds, crc }) {
-  const size = inSet(id, folder, () => setSize(pasofile));
+// nes2 unused). With `fix`, the image `pasofile` made before repaired
+// (trellim --fix), in a copy of its own.
+function convert({ id, folder, pasofile, mapNo, nes2, fds, fix, crc }) {
+  const size = inSet(id, folder, () => (fix ? fileSize(pasofile) : setSize(pasofile)));
   const large = tooLarge(size);
   if (large) {
     post({ type: 'refused', id, tooLarge: large });
@@ -398,27 +523,36 @@ function convert({ id, folder, pasofile, mapNo, nes2, fds, crc }) {
   capture = { out: [], err: [] };
   progress = { id, done: 0, total: size, last: 0 };
   try {
-    const answer = inSet(id, folder, () => withString(pasofile, (name) => {
-      const mode = fds ? 2 : nes2 ? 1 : 0;
-      const status = withString(mapNo, (number) => trellim._trellim_convert(name, number, mode));
-      const outputName = trellim.UTF8ToString(trellim._trellim_output_name(name, fds ? 1 : 0));
-      let blob = null;
-      let imageCrc = null;
-      if (status === 0) {
-        // The image goes to the page as a Blob only, made here: making one
-        // copies the image into the browser's own storage, which for a
-        // large image would hold up the page's thread for seconds. The page
-        // holds no other copy of it; the preview reads it from the Blob.
-        const { node } = trellim.FS.lookupPath(outputName);
-        const image = node.contents.subarray(0, node.usedBytes);
-        blob = new Blob([image], { type: 'application/octet-stream' });
-        if (crc) {
-          imageCrc = crcOf(0, image);
+    const run = () => withString(pasofile, (name) => {
+      const FS = trellim.FS;
+      const outputs = fix ? [pasofile, fdsNameOfImage(pasofile)] : [outputNameOf(pasofile, fds)];
+      const aside = setAside(fix ? outputs.slice(1) : outputs);
+      try {
+        const mode = fix ? (nes2 ? 4 : 3) : fds ? 2 : nes2 ? 1 : 0;
+        const status = withString(mapNo, (number) => trellim._trellim_convert(name, number, mode));
+        // A repaired image is the image itself, or the .fds an old disk
+        // image becomes, which is then the run's new file.
+        const outputName = fix && fileSize(outputs[1]) > 0 ? outputs[1] : outputs[0];
+        let blob = null;
+        let imageCrc = null;
+        if (status === 0) {
+          // The image goes to the page as a Blob only, made here: making one
+          // copies the image into the browser's own storage, which for a
+          // large image would hold up the page's thread for seconds. The page
+          // holds no other copy of it; the preview reads it from the Blob.
+          const { node } = FS.lookupPath(outputName);
+          const image = node.contents.subarray(0, node.usedBytes);
+          blob = new Blob([image], { type: 'application/octet-stream' });
+          if (crc) {
+            imageCrc = crcOf(0, image);
+          }
         }
-        trellim.FS.unlink(outputName);
+        return { type: 'converted', id, status, outputName, blob, crc: imageCrc, unreadable };
+      } finally {
+        putBack(fix ? outputs.slice(1) : outputs, aside);
       }
-      return { type: 'converted', id, status, outputName, blob, crc: imageCrc, unreadable };
-    }));
+    });
+    const answer = inSet(id, folder, () => (fix ? withOwnCopy(pasofile, run) : run()));
     answer.report = new Uint8Array(capture.out);
     answer.advice = new Uint8Array(capture.err);
     answer.setSize = progress.total;
