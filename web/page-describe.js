@@ -81,6 +81,12 @@ const pageDescribe = (() => {
   // What the page says of an image made before: what Convert does with it,
   // what would stop the repair, and what the lists say of its data.
   function describeImage(set) {
+    if (set.stops_with) {
+      return [
+        { text: `Image "${set.base}": picked as an image made before (.nes), which Convert would repair.` },
+        { kind: 'fail', text: `A repair would stop with "${set.stops_with}": this file cannot be repaired.` },
+      ];
+    }
     const lines = [{
       text: set.disk
         ? `Image "${set.base}": an old disk image, the disk sides behind an iNES header. Convert ` +
@@ -89,13 +95,10 @@ const pageDescribe = (() => {
         : `Image "${set.base}": an iNES image made before. Convert repairs its header from the ` +
           'lists, as a conversion of its set would build it; its data stays as it is.',
     }];
-    if (set.stops_with) {
-      lines.push({ kind: 'fail', text: `A repair would stop with "${set.stops_with}": this file cannot be repaired.` });
-    }
     if (set.too_large) {
       lines.push({ kind: 'fail', text: tooLargeText(set.too_large) });
     }
-    if (!set.disk && !set.stops_with) {
+    if (!set.disk) {
       lines.push(...describeListed(set));
     }
     return lines;

@@ -117,9 +117,14 @@ test(`${engine}: what the page says of a set as soon as it is picked`, async () 
       mapNo: '',
     },
     {
-      what: 'an iNES image',
+      // A .nes file is taken as an image made before, which Convert
+      // repairs; this one is none, and the converter says why.
+      what: 'a .nes file that is no iNES image',
       files: { 'x.orig.NES': data(16400, 4) },
-      says: ['x.orig.NES is already an iNES image, not a Pasofami set: it needs no conversion.'],
+      says: [
+        'Image "x.orig.NES": picked as an image made before (.nes), which Convert would repair.',
+        'A repair would stop with "file:x.orig.NES is not an iNES image: it does not start with NES and 0x1A": this file cannot be repaired.',
+      ],
       mapNo: '',
     },
     {
