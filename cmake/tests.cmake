@@ -31,6 +31,8 @@ if(TRELLIM_UNIT_TESTS)
     src/nes_header_test.cpp
     src/nes2_fields_test.cpp
     src/output_file_test.cpp
+    src/shell_words_test.cpp
+    src/started_alone_test.cpp
     src/transfer_test.cpp)
   target_link_libraries(trellim_unit_tests PRIVATE trellim_core trellim_warnings GTest::gtest_main)
   # The made-up disk sides that the black-box tests use too.
@@ -106,6 +108,17 @@ if(NOT TRELLIM_TEST_WINDOWS AND NOT TRELLIM_TEST_LAUNCHER)
     COMMAND sh ${PROJECT_SOURCE_DIR}/tests/folder_loop_test.sh ${binary_under_test}
             ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/manual.md)
   set_tests_properties(folder_loop PROPERTIES LABELS blackbox)
+endif()
+
+# The Command Prompt folder loop that the Windows README, the manual and the
+# manual page print, run as its .bat form under Wine.
+if(TRELLIM_TEST_WINDOWS)
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  add_test(NAME folder_loop_cmd
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/folder_loop_cmd_test.py
+            ${binary_under_test} ${PROJECT_SOURCE_DIR}/packaging/windows/README.txt
+            ${PROJECT_SOURCE_DIR}/docs/manual.md ${PROJECT_SOURCE_DIR}/docs/trellim.1)
+  set_tests_properties(folder_loop_cmd PROPERTIES ${blackbox_properties})
 endif()
 
 # The generator of the lists of known cartridges, dumps and disks, on

@@ -340,7 +340,7 @@ std::string serial_text(const known_disk& disk) {
 }
 
 void advise_on_disk_set(const file_set_names& names, std::string_view pasofile, disk_files& disks) {
-  messages::advise(messages::advice_fds, {pasofile, names.fds});
+  messages::advise(messages::advice_fds, {platform::shell_word(pasofile), names.fds});
   const disk_set_description description = describe_disk_set(names, disks);
   if (!description.refusal.empty()) {
     messages::advise(messages::advice_not_a_side, {description.refused_file, description.refusal});

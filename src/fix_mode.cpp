@@ -331,7 +331,8 @@ std::string read_sides(const std::vector<unsigned char>& image,
                        std::vector<disk_side>& read) {
   for (std::size_t i = 0; i < found.size(); ++i) {
     const auto first = image.begin() + static_cast<std::ptrdiff_t>(found[i].offset);
-    const std::vector<unsigned char> bytes(first, first + static_cast<std::ptrdiff_t>(found[i].size));
+    const std::vector<unsigned char> bytes(first,
+                                           first + static_cast<std::ptrdiff_t>(found[i].size));
     disk_side side = read_disk_side(bytes, static_cast<std::int64_t>(bytes.size()), std::nullopt);
     if (!side.refusal.empty()) {
       return messages::filled(messages::not_a_disk_side, {labels.disk[i], side.refusal});
@@ -400,31 +401,32 @@ image_kind kind_of(const std::vector<unsigned char>& image, const std::string& n
   image_kind kind;
   kind.header = read_image_header(image);
   if (!kind.header) {
-    kind.refusal = messages::filled(messages::not_an_image,
-                                    {name, image.size() < nes_header_size
-                                               ? "it is shorter than the 16-byte header"
-                                               : "it does not start with NES and 0x1A"});
+    kind.refusal = messages::filled(
+        messages::not_an_image,
+        {name, image.size() < nes_header_size ? "it is shorter than the 16-byte header"
+                                              : "it does not start with NES and 0x1A"});
     return kind;
   }
   const image_header& header = *kind.header;
   kind.sides = find_old_disk_sides(image, header);
   if (kind.sides) {
     if (kind.sides->empty()) {
-      kind.refusal = messages::filled(
-          messages::not_an_image, {name, "its byte 4 counts " + std::to_string(header.bytes[4] / 4) +
-                                             " disk sides, which cannot be told apart in it"});
+      kind.refusal =
+          messages::filled(messages::not_an_image,
+                           {name, "its byte 4 counts " + std::to_string(header.bytes[4] / 4) +
+                                      " disk sides, which cannot be told apart in it"});
     }
     return kind;
   }
-  const std::int64_t follow = static_cast<std::int64_t>(image.size()) -
-                              static_cast<std::int64_t>(data_offset(header));
+  const std::int64_t follow =
+      static_cast<std::int64_t>(image.size()) - static_cast<std::int64_t>(data_offset(header));
   if (!header.prg_size || !header.chr_size || *header.prg_size + *header.chr_size > follow) {
     const std::string counted = header.prg_size && header.chr_size
                                     ? std::to_string(*header.prg_size + *header.chr_size)
                                     : std::string("more");
-    kind.refusal = messages::filled(
-        messages::image_cut_short,
-        {name, counted, std::to_string(std::max<std::int64_t>(follow, 0))});
+    kind.refusal =
+        messages::filled(messages::image_cut_short,
+                         {name, counted, std::to_string(std::max<std::int64_t>(follow, 0))});
   }
   return kind;
 }
@@ -474,9 +476,9 @@ image_look_up look_up_image(const std::vector<unsigned char>& image, const std::
   }
   const image_header& header = *kind.header;
   const auto offset = static_cast<std::int64_t>(data_offset(header));
-  if (const std::optional<identified> data = identify_data(
-          image.data() + offset, static_cast<std::int64_t>(image.size()) - offset,
-          {*header.prg_size, *header.chr_size})) {
+  if (const std::optional<identified> data =
+          identify_data(image.data() + offset, static_cast<std::int64_t>(image.size()) - offset,
+                        {*header.prg_size, *header.chr_size})) {
     found.known = data->known;
     found.dump = data->dump;
   }

@@ -39,6 +39,10 @@ inline constexpr std::string_view help =
     "rebuilt from the lists (auto when map-no is left out; with --nes2 as NES\n"
     "2.0), its data never changes; an old disk image becomes image.fds.\n"
     "\n"
+    "On Windows, trellim /? is trellim --help, and a set's files dropped on\n"
+    "trellim.exe (or a double-click) convert the set with auto in a window\n"
+    "that waits for Enter.\n"
+    "\n"
     "More: man trellim (on Windows, trellim-manual.txt beside trellim.exe).\n";
 // For --version: the program and its version.
 inline constexpr std::string_view version = "trellim %s\n";
@@ -192,12 +196,18 @@ inline constexpr std::string_view advice_give_number =
 inline constexpr std::string_view advice_no_number_exists =
     "trellim: no mapper number describes board %s, so neither an iNES nor a NES 2.0 header can "
     "say how to run this cartridge\n";
-// A number or submapper given without --nes2 that --nes2 takes: the set and
-// the number as given.
+// A number or submapper given without --nes2 that --nes2 takes: the command
+// with --nes2 and the number as given, each as the shell takes it.
 // After auto_needs_nes2: the command with --nes2.
 inline constexpr std::string_view advice_nes2_auto = "trellim: %s auto writes it\n";
 inline constexpr std::string_view advice_nes2_numbers =
-    "trellim: numbers up to 4095, and submappers, need a NES 2.0 header: trellim --nes2 %s %s\n";
+    "trellim: numbers up to 4095, and submappers, need a NES 2.0 header: %s %s\n";
+// The output could not replace the earlier file, which another program
+// holds open (an emulator that has it loaded): the output's name.
+inline constexpr std::string_view advice_held_open =
+    "trellim: %s is open in another program, which keeps it from being replaced (a sharing "
+    "violation): close it there, an emulator that has it loaded say, then run trellim again; "
+    "the earlier %s is as it was\n";
 // The set's parameter file is not there, but a data file of it is.
 inline constexpr std::string_view advice_prm_missing =
     "trellim: %s is here but %s is not: every set needs its parameter file, whose first line "

@@ -127,6 +127,31 @@ inline constexpr unsigned temporary_name_attempts = 100;
 // and removes the pending output, whatever it has become.
 void discard_output(std::FILE* open_stream);
 
+// Whether the last commit_output() that failed did so because another
+// program has the earlier file open and will not let it be replaced (a
+// sharing violation, on Windows); never on POSIX, where an open file is
+// replaced all the same.
+[[nodiscard]] bool output_held_by_another_program();
+
+// `word` as the platform's usual shell takes it in a command the advice
+// prints: POSIX sh's rules, or cmd.exe's on Windows (shell_words.h).
+[[nodiscard]] std::string shell_word(std::string_view word);
+
+// The platform's own switch for help ("/?" on Windows), beside --help and
+// -h; empty where there is none.
+[[nodiscard]] std::string_view help_switch();
+
+// Whether the process has a console window of its own that closes when it
+// ends: a double-click in Explorer, or files dropped on the program (on
+// Windows, the console's process list then holds this process alone).
+// Never on POSIX, nor from a console, a script or a pipe.
+[[nodiscard]] bool console_of_its_own();
+
+// Asks the person to press Enter and waits for it (or for the end of
+// standard input), so that a console of the program's own stays open until
+// they have read it.
+void wait_for_enter();
+
 // Holds each of standard input, output and error that is closed at start on
 // the null device, so that no file the run opens can take its number and
 // receive text meant for it. Sets `output_was_open`. Returns false when a

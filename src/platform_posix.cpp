@@ -20,6 +20,7 @@
 
 #include "platform.h"
 #include "platform_posix_names.h"
+#include "shell_words.h"
 
 static_assert(sizeof(off_t) == 8, "64-bit file positions are required");
 
@@ -291,5 +292,23 @@ void write_standard_error(std::string_view text) {
 bool finish_standard_output() {
   return std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
 }
+
+bool output_held_by_another_program() {
+  return false;
+}
+
+std::string shell_word(std::string_view word) {
+  return sh_word(word);
+}
+
+std::string_view help_switch() {
+  return {};
+}
+
+bool console_of_its_own() {
+  return false;
+}
+
+void wait_for_enter() {}
 
 }  // namespace trellim::platform

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "shell_words.h"
 
 namespace trellim::platform {
 
@@ -289,16 +290,61 @@ bool close_output(std::FILE* stream) {
   return closed && flushed;
 }
 
+// Why the last commit failed: another program holds the earlier file.
+bool held_by_another_program = false;
+
 bool commit_output() {
   const output_locked locked;
   // Unlike rename() in the C runtime, this replaces an existing file; with
   // write-through it returns only once the move is on the disk.
   if (MoveFileExW(pending.temporary.c_str(), pending.target.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    // Windows (and Wine) refuse to replace a file another program holds
+    // open as access denied, as they refuse one the user may not delete:
+    // an open for deleting, which any sharing mode but another program's
+    // refusal lets through, tells the two apart.
+    const DWORD error = GetLastError();
+    held_by_another_program = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+    if (error == ERROR_ACCESS_DENIED) {
+      const HANDLE target =
+          CreateFileW(pending.target.c_str(), DELETE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      held_by_another_program = target == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+      if (target != INVALID_HANDLE_VALUE) {
+        (void)CloseHandle(target);
+      }
+    }
     return false;
   }
   pending = pending_output{};
   return true;
+}
+
+bool output_held_by_another_program() {
+  return held_by_another_program;
+}
+
+std::string shell_word(std::string_view word) {
+  return cmd_word(word);
+}
+
+std::string_view help_switch() {
+  return "/?";
+}
+
+bool console_of_its_own() {
+  // A console that Explorer opened for the program lists the program
+  // alone; one of cmd, PowerShell or a terminal lists them too.
+  DWORD processes[2] = {};
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void wait_for_enter() {
+  write_standard_output("\nPress Enter to close this window.");
+  (void)finish_standard_output();
+  for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
+  }
 }
 
 void discard_output(std::FILE* open_stream) {

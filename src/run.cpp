@@ -37,7 +37,7 @@ std::string command_for(const run_state& state, std::string_view pasofile, std::
       .append(state.fds ? "--fds " : "")
       .append(state.repeat_prg ? "--repeat-prg " : "")
       .append(more)
-      .append(pasofile);
+      .append(platform::shell_word(pasofile));
   return command;
 }
 
@@ -127,7 +127,8 @@ bool open_prg(run_state& state) {
   advise_on_units(messages::prg_units, prg, state.prg_size, prg_unit, state.prg_exact);
   if (state.prg_size == repeated_prg_size) {
     messages::advise(messages::advice_repeat_prg,
-                     {command_for(state, state.pasofile, "--repeat-prg "), state.map_no_given});
+                     {command_for(state, state.pasofile, "--repeat-prg "),
+                      platform::shell_word(state.map_no_given)});
   }
   return true;
 }
@@ -200,7 +201,7 @@ void advise_on_set_meant(const run_state& state) {
   if (meant && open_input(file_set_names(*meant).prm).status == open_status::opened) {
     std::string command = command_for(state, *meant);
     if (!state.map_no_given.empty()) {
-      command.append(" ").append(state.map_no_given);
+      command.append(" ").append(platform::shell_word(state.map_no_given));
     }
     messages::advise(messages::advice_did_you_mean, {state.pasofile, *meant, command});
     return;
@@ -364,6 +365,9 @@ int finish_output(output_file& output, bool written, const std::string& name,
   }
   if (!output.commit()) {
     messages::print(messages::cannot_be_created, name);
+    if (platform::output_held_by_another_program()) {
+      messages::advise(messages::advice_held_open, {name, name});
+    }
     return status_failed;
   }
   messages::print(final_text, name);
@@ -390,7 +394,8 @@ bool take_map_no(run_state& state, const char* given) {
   }
   messages::print(messages::map_no_out_of_range, given);
   if (!state.fds && parse_nes2_map_no(given)) {
-    messages::advise(messages::advice_nes2_numbers, {state.pasofile, given});
+    messages::advise(messages::advice_nes2_numbers,
+                     {command_for(state, state.pasofile, "--nes2 "), platform::shell_word(given)});
   }
   return false;
 }
@@ -411,7 +416,8 @@ std::string_view size_stop(data_kind kind, std::int64_t size, bool nes2) {
 int run(int argc, const char* const* argv) {
   if (argc == 2) {
     const std::string_view option = argv[1];
-    if (option == "--help" || option == "-h") {
+    if (option == "--help" || option == "-h" ||
+        (!platform::help_switch().empty() && option == platform::help_switch())) {
       messages::print(messages::usage);
       messages::print(messages::help);
       return status_succeeded;
@@ -469,12 +475,12 @@ int run(int argc, const char* const* argv) {
   // The lists know cartridges only, and NES 2.0 has no place for disks.
   if (state.nes2 && state.prm_line.disk_mode()) {
     messages::print(messages::nes2_disk_set);
-    messages::advise(messages::advice_fds, {state.pasofile, state.names.fds});
+    messages::advise(messages::advice_fds, {platform::shell_word(state.pasofile), state.names.fds});
     return status_failed;
   }
   if (state.map_no_from_list && state.prm_line.disk_mode()) {
     messages::print(messages::auto_disk_set);
-    messages::advise(messages::advice_give_disk_number, {state.pasofile});
+    messages::advise(messages::advice_give_disk_number, {platform::shell_word(state.pasofile)});
     return status_failed;
   }
   state.nes_header.apply_prm_line(state.prm_line, state.map_no);

@@ -164,8 +164,8 @@ std::string identification(const trellim::file_set_names& names,
   }
   const std::optional<trellim::known_cartridge> known =
       trellim::find_known_cartridge(keys->first, keys->second);
-  return listed_json(known, known ? std::nullopt
-                                  : trellim::find_known_dump(keys->first, keys->second));
+  return listed_json(known,
+                     known ? std::nullopt : trellim::find_known_dump(keys->first, keys->second));
 }
 
 // The bytes of the image `name`, as --fix reads them; nothing after setting
@@ -174,9 +174,8 @@ std::string identification(const trellim::file_set_names& names,
 std::optional<std::vector<unsigned char>> image_bytes(const std::string& name,
                                                       std::string& stops_with) {
   trellim::opened_input input = trellim::open_input(name);
-  const std::optional<std::int64_t> size = input.status == open_status::opened
-                                               ? trellim::measure_file(input.file.get())
-                                               : std::nullopt;
+  const std::optional<std::int64_t> size =
+      input.status == open_status::opened ? trellim::measure_file(input.file.get()) : std::nullopt;
   const std::string_view refusal =
       input.status == open_status::not_found ? trellim::messages::not_found
       : !size                                ? trellim::messages::cannot_be_read
@@ -228,8 +227,8 @@ std::string disk_game(const trellim::file_set_names& names) {
 
 // The message a run with these options would stop at before writing
 // anything, for the size of a data file; empty when none. Missing and
-// unreadable files are said apart. A disk set with --nes2 is not one: the
-// page makes a disk set's .fds image, which takes no header options.
+// unreadable files are said apart. A disk set is taken as the page
+// converts it by default, with --fds, which reads no data file at all.
 std::string size_stop_of(const trellim::file_set_names& names,
                          const trellim::parameter_line& prm_line, bool nes2) {
   const auto stop = [nes2](const std::string& name, trellim::data_kind kind) -> std::string {
@@ -241,10 +240,10 @@ std::string size_stop_of(const trellim::file_set_names& names,
     const std::string_view text = size ? trellim::size_stop(kind, *size, nes2) : std::string_view{};
     return text.empty() ? std::string{} : first_line(text, name);
   };
-  std::string said;
-  if (!prm_line.disk_mode()) {
-    said = stop(names.prg, trellim::data_kind::prg);
+  if (prm_line.disk_mode()) {
+    return {};
   }
+  std::string said = stop(names.prg, trellim::data_kind::prg);
   if (said.empty() && prm_line.looks_for_chr()) {
     said = stop(names.chr, trellim::data_kind::chr);
   }
@@ -287,10 +286,17 @@ int trellim_convert(const char* pasofile, const char* map_no, int mode) {
 }
 
 // The bytes of the data and disk files of the set named by `pasofile` that
-// the converter finds, which a conversion reads and its image holds; files
-// picked beside them count for nothing.
-double trellim_set_size(const char* pasofile) {
+// a conversion reads and its image holds, with `fds` not 0 one with --fds:
+// the files its parameter line makes it read (a disk set's disk files, its
+// character data only without --fds, never program data); files picked
+// beside them count for nothing, however large.
+double trellim_set_size(const char* pasofile, int fds) {
   const trellim::file_set_names names(pasofile);
+  trellim::parameter_line prm_line;
+  if (trellim::opened_input prm = trellim::open_input(names.prm);
+      prm.status == open_status::opened) {
+    prm_line = trellim::read_prm_line(prm.file.get());
+  }
   double total = 0;
   const auto add = [&total](const std::string& name) {
     trellim::opened_input input = trellim::open_input(name);
@@ -300,10 +306,17 @@ double trellim_set_size(const char* pasofile) {
       }
     }
   };
-  add(names.prg);
-  add(names.chr);
-  for (const std::string& disk : names.disk) {
-    add(disk);
+  const bool disk = prm_line.disk_mode();
+  if (!disk) {
+    add(names.prg);
+  }
+  if (prm_line.looks_for_chr() && !(disk && fds != 0)) {
+    add(names.chr);
+  }
+  if (disk) {
+    for (const std::string& name : names.disk) {
+      add(name);
+    }
   }
   return total;
 }
@@ -325,8 +338,8 @@ const char* trellim_describe_image(const char* name) {
     found = trellim::look_up_image(*bytes, name);
     stops_with = first_line_of(found.stops_with);
   }
-  json = "{\"base\":" + json_string(name) + ",\"image\":true,\"disk\":" +
-         (found.disk ? "true" : "false") +
+  json = "{\"base\":" + json_string(name) +
+         ",\"image\":true,\"disk\":" + (found.disk ? "true" : "false") +
          ",\"fds_name\":" + json_string(trellim::fixed_fds_name(name)) +
          ",\"stops_with\":" + (stops_with.empty() ? "null" : json_string(stops_with)) + "," +
          (stops_with.empty() && !found.disk ? listed_json(found.known, found.dump)
@@ -355,9 +368,10 @@ const char* trellim_output_name(const char* pasofile, int fds) {
 // folder, as JSON:
 //   base      the base name
 //   disk      whether the parameter line makes it a disk set
-//   files     each file the set may have, {"name", "status"}, the status
-//             "found", "missing" or "unreadable" (letter case as the
-//             converter matches it)
+//   files     each file the set may have, {"name", "status", "read"}, the
+//             status "found", "missing" or "unreadable" (letter case as
+//             the converter matches it), read whether a run reads it (a
+//             disk set's as --fds reads it)
 //   stops_at  the name of the file a conversion would stop at for want of
 //             it (the parameter file, the program data, disk file A), or
 //             null
@@ -393,20 +407,24 @@ const char* trellim_describe(const char* pasofile, int nes2) {
          ",\"disk\":" + (prm_line.disk_mode() ? "true" : "false") + ",\"files\":[";
   bool any_disk = false;
   open_status prg_status = open_status::not_found;
-  const auto add = [](const std::string& name, open_status status) {
-    json += R"({"name":)" + json_string(name) + R"(,"status":")" + status_word(status) + R"("},)";
+  const auto add = [](const std::string& name, open_status status, bool read) {
+    json += R"({"name":)" + json_string(name) + R"(,"status":")" + status_word(status) +
+            R"(","read":)" + (read ? "true" : "false") + "},";
   };
-  add(names.prm, prm.status);
+  // Which files a run reads: a disk set as the page converts it by
+  // default, with --fds.
+  const bool disk = prm_line.disk_mode();
+  add(names.prm, prm.status, true);
   for (const std::string* name : {&names.prg, &names.chr}) {
     const open_status status = trellim::open_input(*name).status;
-    add(*name, status);
+    add(*name, status, !disk && (name == &names.prg || prm_line.looks_for_chr()));
     if (name == &names.prg) {
       prg_status = status;
     }
   }
-  for (const std::string& disk : names.disk) {
-    const open_status status = trellim::open_input(disk).status;
-    add(disk, status);
+  for (const std::string& name : names.disk) {
+    const open_status status = trellim::open_input(name).status;
+    add(name, status, disk);
     any_disk = any_disk || status == open_status::opened;
   }
   json.back() = ']';

@@ -181,6 +181,10 @@ int open_any_length(const std::string& top, std::string_view name, int flags) {
 
 }  // namespace
 
+std::string converter_binary() {
+  return binary();
+}
+
 void blackbox::SetUp() {
   std::string pattern = (fs::temp_directory_path() / "trellim-test-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);

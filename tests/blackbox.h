@@ -133,6 +133,9 @@ class blackbox : public ::testing::Test {
   std::string work_;  // the converter's current folder
 };
 
+// The converter under test, as the build or the environment names it.
+std::string converter_binary();
+
 // `lf_text` with "\n" turned into the line end of the build under test; the
 // converter's own texts are in expected_texts.h.
 std::string text(std::string_view lf_text);

@@ -2,6 +2,9 @@
 // set's name, the parameter letters and the mapper number given.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -78,6 +81,33 @@ TEST_F(conversion, a_data_file_named_for_the_set_gets_advice) {
     if (!launched()) {
       EXPECT_EQ(result.err, r.expected_err);
     }
+  }
+}
+
+// A command the advice prints works when it is copied as it stands: names
+// with blanks, quotes, '%', '&', '$' or beyond ASCII are quoted as the shell
+// takes them, and the command, run through sh as printed, converts the set.
+TEST_F(conversion, advised_commands_run_as_printed) {
+  if (windows()) {
+    GTEST_SKIP() << "cmd's quoting, tried by the unit test shell_words, and by hand under Wine";
+  }
+  const std::string bin = path("bin");
+  make_folder("bin");
+  std::filesystem::create_symlink(std::filesystem::absolute(converter_binary()), bin + "/trellim");
+  for (const std::string name :
+       {"my game", "it's", "100% done", "a&b", "$HOME", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"}) {
+    SCOPED_TRACE(name);
+    remove_file(name + ".NES");
+    write_file(name + ".prm", "H");
+    write_file(name + ".prg", data(16 * kib, 1));
+    const run_result result = run({name + ".prg", "4"});
+    const std::string::size_type at = result.err.find("did you mean ");
+    ASSERT_NE(at, std::string::npos) << result.err;
+    const std::string command = result.err.substr(at + 13, result.err.rfind("?\n") - at - 13);
+    const std::string shell =
+        "cd '" + path("") + "' && PATH='" + bin + "':\"$PATH\" " + command + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(shell.c_str()), 0) << command;
+    EXPECT_TRUE(exists(name + ".NES")) << command;
   }
 }
 
@@ -247,6 +277,10 @@ TEST_F(conversion, help_and_version) {
                     "trellim --fix image [map-no] repairs an image made before: its header is\n"
                     "rebuilt from the lists (auto when map-no is left out; with --nes2 as NES\n"
                     "2.0), its data never changes; an old disk image becomes image.fds.\n"
+                    "\n"
+                    "On Windows, trellim /? is trellim --help, and a set's files dropped on\n"
+                    "trellim.exe (or a double-click) convert the set with auto in a window\n"
+                    "that waits for Enter.\n"
                     "\n"
                     "More: man trellim (on Windows, trellim-manual.txt beside trellim.exe).\n");
   struct row {

@@ -6,6 +6,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -169,6 +171,51 @@ TEST_F(conversion, an_output_that_is_not_a_file_or_is_an_input_is_left_alone) {
     EXPECT_TRUE(read_file("game.dka") == data(30, 3));
     EXPECT_TRUE(read_file("game.dkb") == data(40, 4));
   }
+}
+
+// Windows: an earlier image that another program holds open (an emulator
+// that has it loaded) cannot be replaced. It stays as it was, and standard
+// error says why and what to do.
+TEST_F(conversion, an_earlier_output_held_open_by_another_program_is_said) {
+  if (!windows()) {
+    GTEST_SKIP() << "a POSIX system replaces a file that another program holds open";
+  }
+  const std::string holder =
+      (std::filesystem::absolute(converter_binary()).parent_path() / "trellim_hold_file.exe")
+          .string();
+  const char* const launcher_setting = std::getenv("TRELLIM_LAUNCHER");
+  const std::string launcher = launcher_setting != nullptr ? launcher_setting : TRELLIM_LAUNCHER;
+  write_file("game.prm", "H");
+  write_file("game.prg", data(16 * kib, 1));
+  write_file("game.NES", "earlier output");
+  const std::string said = path("../held.txt");
+  std::FILE* const held = popen(
+      ("cd '" + path("") + "' && exec " + launcher + " '" + holder + "' game.NES > '" + said + "'")
+          .c_str(),
+      "w");
+  ASSERT_NE(held, nullptr);
+  for (int tries = 0; tries < 600 && !exists("../held.txt"); ++tries) {
+    usleep(100000);
+  }
+  std::string printed;
+  for (int tries = 0; tries < 600 && printed.find("held") == std::string::npos; ++tries) {
+    usleep(100000);
+    printed = read_file("../held.txt");
+  }
+  ASSERT_NE(printed.find("held"), std::string::npos);
+  const run_result result = run({"game", "0"});
+  (void)pclose(held);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.out.ends_with(cannot_be_created("game.NES"))) << result.out;
+  // Wine may say things of its own on standard error.
+  EXPECT_NE(
+      result.err.find(text(
+          "trellim: game.NES is open in another program, which keeps it from being replaced (a "
+          "sharing violation): close it there, an emulator that has it loaded say, then run "
+          "trellim again; the earlier game.NES is as it was\n")),
+      std::string::npos)
+      << result.err;
+  EXPECT_EQ(read_file("game.NES"), "earlier output");
 }
 
 TEST_F(conversion, an_output_folder_that_cannot_be_written) {

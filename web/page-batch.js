@@ -208,7 +208,8 @@ const pageBatch = (() => {
     row.cells.result.className = kind;
     row.cells.result.textContent = text;
     row.image = image;
-    if (image) {
+    // A .fds never runs in the preview: no button that could only say so.
+    if (image && !image.disk) {
       const button = document.createElement('button');
       button.type = 'button';
       button.className = 'small';

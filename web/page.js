@@ -76,7 +76,7 @@
   // misses); then the images made before (.nes), which Convert repairs,
   // except a set's own earlier image, which its conversion replaces. Files
   // that are plainly no set's (no set's ending) make none.
-  function listSets() {
+  function listSets({ table = true } = {}) {
     const chosen = setSelect.value;
     sets = [];
     for (const folder of folders) {
@@ -101,7 +101,7 @@
       setSelect.value = chosen;
     }
     setField.hidden = sets.length < 2;
-    pageBatch.show(sets, typedNumber());
+    pageBatch.show(table ? sets : [], typedNumber());
   }
 
   // The name, letter case aside, of the image a set's conversion writes,
@@ -148,8 +148,13 @@
   // A file's name as it was picked: the converter names the files as it
   // builds them ("GAME.prm"), and finds them in any letter case.
   function pickedName(name) {
-    const same = picked.find((file) => file.name.toLowerCase() === name.toLowerCase());
-    return same ? same.name : name;
+    if (picked.some((file) => file.name === name)) {
+      return name;
+    }
+    // The converter takes another letter case only where one file of that
+    // name is there.
+    const same = picked.filter((file) => file.name.toLowerCase() === name.toLowerCase());
+    return same.length === 1 ? same[0].name : name;
   }
 
   // What the page says of a set (page-describe.js), with the files named as
@@ -267,13 +272,17 @@
     mapNo.value = '';
     mapNoFromList = false;
     syncBoard();
-    listSets();
+    // The table of sets shows once the worker has the pick: it takes the
+    // prints of the small files (disk sides among them) first, so that a
+    // file changed after the table lists it is known as changed.
+    listSets({ table: false });
     showNotes();
     updateButtons();
     try {
       const taken = (async () => {
         await converterWorker.pick();
         if (current === described) {
+          pageBatch.show(sets, typedNumber());
           await describe(current);
         }
       })();
@@ -392,56 +401,54 @@
     if (converting !== 0) {
       return;
     }
-    if (mapNo.value.trim() === '' && description && description.stops_with) {
+    const typed = () => mapNo.value.trim();
+    if (typed() === '' && description && description.stops_with) {
       pageResult.say('fail', `${description.image ? 'This image cannot be repaired' : 'This set cannot be converted'}: ` +
                              `${description.stops_with}.`);
       return;
     }
-    // An image made before is repaired with the number the lists give it
-    // (auto), or the one typed.
-    if (description && description.image) {
-      await conversion(false, async (current, onProgress) => {
-        const chosen = chosenSet();
-        const number = mapNoFromList || mapNo.value.trim() === '' ? 'auto' : mapNo.value;
-        const answer = await converterWorker.request({
-          type: 'convert', folder: folders.indexOf(chosen.folder), pasofile: chosen.pasofile,
-          mapNo: number, nes2: nes2.checked, fix: true,
-        }, (message) => onProgress(message.done, message.total));
-        if (current === generation && answer.type === 'refused') {
-          pageResult.say('fail', `Not repaired: ${tooLargeText(answer.tooLarge)}`);
-        } else if (current === generation) {
-          pageResult.show(answer, Boolean(description && description.disk));
-        }
-        afterRun(answer);
-      });
-      return;
-    }
     // A disk set without a number becomes its .fds image; with one, the
-    // old iNES disk image. Whether the set is one is known once it is
-    // described, which may still be on its way.
+    // old iNES disk image. An image made before is repaired with the
+    // lists' number (auto) or the one typed. A set that misses a file
+    // runs all the same, so that the converter says which. What the set
+    // is, is known once it is described, which may still be on its way.
     const askForNumber = () => {
       pageResult.say('fail', 'Choose a mapper number first.');
       mapNo.focus();
     };
-    if (mapNo.value.trim() === '' && description && !description.disk) {
+    const needsNumber = (set) => typed() === '' && !set.disk && !set.image && !set.stops_at;
+    if (description && needsNumber(description)) {
       askForNumber();
       return;
     }
     await conversion(false, async (current, onProgress) => {
+      // A description cancelled on its way (Cancel while the sets were
+      // still being read) is asked for again: what the set is decides what
+      // Convert makes of it.
+      if (!chosenSet().description) {
+        await describe(++described);
+        if (current !== generation) {
+          throw new converterWorker.Cancelled();
+        }
+        setBodyCount('described');
+      }
       const chosen = chosenSet();
-      const fds = Boolean(chosen.description && chosen.description.set.disk) && mapNo.value.trim() === '';
-      if (mapNo.value.trim() === '' && !fds) {
+      const { set } = chosen.description;
+      if (needsNumber(set)) {
         askForNumber();
         return;
       }
+      const fds = Boolean(set.disk && !set.image) && typed() === '';
+      const number = set.image && (mapNoFromList || typed() === '') ? 'auto'
+        : typed() === '' ? 'auto' : mapNo.value;
       const answer = await converterWorker.request({
         type: 'convert', folder: folders.indexOf(chosen.folder), pasofile: chosen.pasofile,
-        mapNo: mapNo.value, nes2: nes2.checked, fds,
+        mapNo: number, nes2: nes2.checked, fds, fix: Boolean(set.image),
       }, (message) => onProgress(message.done, message.total));
       if (current === generation && answer.type === 'refused') {
-        pageResult.say('fail', `Not converted: ${tooLargeText(answer.tooLarge)}`);
+        pageResult.say('fail', `${set.image ? 'Not repaired' : 'Not converted'}: ${tooLargeText(answer.tooLarge)}`);
       } else if (current === generation) {
-        pageResult.show(answer, Boolean(description && description.disk));
+        pageResult.show(answer, Boolean(set.disk));
       }
       afterRun(answer);
     });
@@ -541,6 +548,31 @@
   function cancel() {
     invalidate();
     pageResult.say('note', 'Cancelled: nothing was converted.');
+    // A Cancel that came while the sets were still being read stopped
+    // that too: they are read again, so that no set stays "being read",
+    // once the stopped reading has let go.
+    setTimeout(() => {
+      if (sets.some((set) => !set.description) && !describing && converting === 0) {
+        redescribeMissing();
+      }
+    }, 0);
+  }
+
+  async function redescribeMissing() {
+    const current = ++described;
+    try {
+      describing = describe(current);
+      await describing;
+    } catch (error) {
+      failed(error);
+    } finally {
+      if (current === described) {
+        describing = null;
+        showNotes();
+      }
+      setBodyCount('described');
+      updateButtons();
+    }
   }
 
   // Events -------------------------------------------------------------------

@@ -210,6 +210,9 @@ function watchReads(FS) {
   };
 }
 
+// The largest file whose print a pick takes at once.
+const printedAtPick = 1024 * 1024;
+
 // Unmounts and removes the previous set's folders.
 function release() {
   if (!set) {
@@ -271,11 +274,23 @@ function pick({ id, files, again }) {
     FS.symlink(`${input}/${folder}/${file.name}`, `${root}/${folder}/${file.name}`);
   }
   // Prints taken by a worker before this one (the page keeps them across a
-  // restart) hold as if this one had taken them.
+  // restart) hold as if this one had taken them. A new pick's small files
+  // (parameter files, disk sides) are read whole now, before the page lists
+  // the sets: one changed afterwards, while larger files are still being
+  // read, is then known as changed wherever a browser reads its new bytes.
   const prints = new Map();
   for (const entry of files) {
     if (entry.print !== undefined && entry.print !== null) {
       prints.set(entry.file, { whole: entry.print, crc: 0, next: -1 });
+    } else if (!again && entry.file.size <= printedAtPick && readable.includes(entry)) {
+      try {
+        const bytes = new Uint8Array(reader.readAsArrayBuffer(entry.file));
+        if (bytes.length === entry.file.size) {
+          prints.set(entry.file, { whole: crcOf(0, bytes), crc: 0, next: -1 });
+        }
+      } catch (error) {
+        // Read when the run reads it, which then says why.
+      }
     }
   }
   set = { id, input, root, folders, prints, files };
@@ -332,8 +347,8 @@ function inSet(id, folder, work) {
 // The bytes of the set's own files, as the converter finds them in the
 // current folder, which a conversion reads and its image holds: other files
 // picked beside them count for nothing, however large.
-function setSize(pasofile) {
-  return withString(pasofile, (name) => trellim._trellim_set_size(name));
+function setSize(pasofile, fds) {
+  return withString(pasofile, (name) => trellim._trellim_set_size(name, fds ? 1 : 0));
 }
 
 // Reads whole, for their prints, the files of the set that a conversion
@@ -399,11 +414,13 @@ function describe({ id, sets, nes2 }) {
     }
     const text = withString(pasofile, (name) => trellim.UTF8ToString(trellim._trellim_describe(name, nes2 ? 1 : 0)));
     const found = JSON.parse(text);
-    const size = setSize(pasofile);
+    // A disk set becomes its .fds image unless a number is given: its size
+    // is what --fds reads.
+    const size = setSize(pasofile, found.disk);
     const large = tooLarge(size);
     if (!large && !found.stops_with) {
       try {
-        takePrints(found.files.filter((file) => file.status === 'found'));
+        takePrints(found.files.filter((file) => file.status === 'found' && file.read));
       } catch (error) {
         if (!(error instanceof trellim.FS.ErrnoError)) {
           throw error;
@@ -514,7 +531,7 @@ function withOwnCopy(image, work) {
 // nes2 unused). With `fix`, the image `pasofile` made before repaired
 // (trellim --fix), in a copy of its own.
 function convert({ id, folder, pasofile, mapNo, nes2, fds, fix, crc }) {
-  const size = inSet(id, folder, () => (fix ? fileSize(pasofile) : setSize(pasofile)));
+  const size = inSet(id, folder, () => (fix ? fileSize(pasofile) : setSize(pasofile, fds)));
   const large = tooLarge(size);
   if (large) {
     post({ type: 'refused', id, tooLarge: large });

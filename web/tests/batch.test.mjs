@@ -109,7 +109,7 @@ test(`${engine}: a dropped folder of sets becomes one ZIP of the command line's 
   table = byLabel(await rows(page));
   assert.match(table['games/known/game.prm'][3], /^Converted: game\.NES Preview$/);
   assert.match(table['games/própria/game.prm'][3], /^Skipped: needs a number/);
-  assert.match(table['games/disk/side.prm'][3], /^Converted: side\.fds Preview$/);
+  assert.match(table['games/disk/side.prm'][3], /^Converted: side\.fds$/);
   assert.equal(table['games/lost/lost'][3], 'Not converted: file:lost.prm not found');
   let zip = await download(page);
   assert.equal(zip.name, 'games.zip');

@@ -1,0 +1,76 @@
+#include "started_alone.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "file_set.h"
+#include "messages.h"
+#include "run.h"
+
+namespace trellim {
+
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string folded(text);
+  std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  });
+  return folded;
+}
+
+bool ends_with(std::string_view name, std::string_view ending) {
+  return name.size() > ending.size() && lower(name.substr(name.size() - ending.size())) == ending;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> dropped_runs(const std::vector<std::string>& dropped) {
+  std::vector<std::vector<std::string>> runs;
+  std::vector<std::string> done;  // sets and images taken, letter case aside
+  for (const std::string& file : dropped) {
+    std::vector<std::string> run;
+    std::string key;
+    const bool disk_file = ends_with(file, ".dka") || ends_with(file, ".dkb") ||
+                           ends_with(file, ".dkc") || ends_with(file, ".dkd");
+    if (ends_with(file, ".nes")) {
+      run = {"--fix", file};
+      key = lower(file);
+    } else if (ends_with(file, ".prm")) {
+      key = lower(cut_prm_ending(file));
+      run = {file, "auto"};
+    } else if (const std::optional<std::string> set = cut_data_ending(file)) {
+      key = lower(*set);
+      run = disk_file ? std::vector<std::string>{"--fds", *set}
+                      : std::vector<std::string>{*set, "auto"};
+    } else {
+      continue;
+    }
+    if (std::find(done.begin(), done.end(), key) == done.end()) {
+      done.push_back(key);
+      runs.push_back(run);
+    }
+  }
+  return runs;
+}
+
+int run_started_alone(int argc, const char* const* argv) {
+  const std::vector<std::string> dropped(argv + std::min(argc, 1), argv + argc);
+  const std::vector<std::vector<std::string>> runs = dropped_runs(dropped);
+  if (runs.empty()) {
+    messages::print(started_alone_help);
+    return 1;
+  }
+  int status = 0;
+  for (const std::vector<std::string>& args : runs) {
+    std::vector<const char*> command = {"trellim"};
+    for (const std::string& arg : args) {
+      command.push_back(arg.c_str());
+    }
+    command.push_back(nullptr);
+    status = std::max(status, run(static_cast<int>(command.size() - 1), command.data()));
+  }
+  return status;
+}
+
+}  // namespace trellim
