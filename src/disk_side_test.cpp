@@ -143,7 +143,7 @@ TEST(disk_side, where_no_layout_fits_the_side_is_refused) {
   ASSERT_EQ(block_3_at_the_end.size(), side_size - 1);
   block_3_at_the_end += '\x03';
   std::string block_3_in_qd = qd_side(plan);
-  block_3_in_qd[blocks.size() + 2 * 6] = 3;
+  block_3_in_qd[blocks.size() + std::size_t{2} * 6] = 3;
   struct row {
     const char* what;
     std::string file;

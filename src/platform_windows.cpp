@@ -306,11 +306,11 @@ bool commit_output() {
     const DWORD error = GetLastError();
     held_by_another_program = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
     if (error == ERROR_ACCESS_DENIED) {
-      const HANDLE target =
-          CreateFileW(pending.target.c_str(), DELETE,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      held_by_another_program = target == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+      const HANDLE target = CreateFileW(pending.target.c_str(), DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      held_by_another_program =
+          target == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
       if (target != INVALID_HANDLE_VALUE) {
         (void)CloseHandle(target);
       }

@@ -1,6 +1,7 @@
 #include "started_alone.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "file_set.h"
@@ -29,26 +30,26 @@ std::vector<std::vector<std::string>> dropped_runs(const std::vector<std::string
   std::vector<std::vector<std::string>> runs;
   std::vector<std::string> done;  // sets and images taken, letter case aside
   for (const std::string& file : dropped) {
-    std::vector<std::string> run;
+    std::vector<std::string> args;
     std::string key;
     const bool disk_file = ends_with(file, ".dka") || ends_with(file, ".dkb") ||
                            ends_with(file, ".dkc") || ends_with(file, ".dkd");
     if (ends_with(file, ".nes")) {
-      run = {"--fix", file};
+      args = {"--fix", file};
       key = lower(file);
     } else if (ends_with(file, ".prm")) {
       key = lower(cut_prm_ending(file));
-      run = {file, "auto"};
+      args = {file, "auto"};
     } else if (const std::optional<std::string> set = cut_data_ending(file)) {
       key = lower(*set);
-      run = disk_file ? std::vector<std::string>{"--fds", *set}
-                      : std::vector<std::string>{*set, "auto"};
+      args = disk_file ? std::vector<std::string>{"--fds", *set}
+                       : std::vector<std::string>{*set, "auto"};
     } else {
       continue;
     }
     if (std::find(done.begin(), done.end(), key) == done.end()) {
       done.push_back(key);
-      runs.push_back(run);
+      runs.push_back(args);
     }
   }
   return runs;
@@ -64,9 +65,8 @@ int run_started_alone(int argc, const char* const* argv) {
   int status = 0;
   for (const std::vector<std::string>& args : runs) {
     std::vector<const char*> command = {"trellim"};
-    for (const std::string& arg : args) {
-      command.push_back(arg.c_str());
-    }
+    std::transform(args.begin(), args.end(), std::back_inserter(command),
+                   [](const std::string& arg) { return arg.c_str(); });
     command.push_back(nullptr);
     status = std::max(status, run(static_cast<int>(command.size() - 1), command.data()));
   }

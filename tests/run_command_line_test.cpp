@@ -104,8 +104,10 @@ TEST_F(conversion, advised_commands_run_as_printed) {
     const std::string::size_type at = result.err.find("did you mean ");
     ASSERT_NE(at, std::string::npos) << result.err;
     const std::string command = result.err.substr(at + 13, result.err.rfind("?\n") - at - 13);
-    const std::string shell =
-        "cd '" + path("") + "' && PATH='" + bin + "':\"$PATH\" " + command + " >/dev/null 2>&1";
+    std::string shell = "cd '" + path("") + "' && PATH='" + bin + "':\"$PATH\" ";
+    shell += command;
+    shell += " >/dev/null 2>&1";
+    // NOLINTNEXTLINE(cert-env33-c): the advised command is run as a person runs it, by a shell.
     EXPECT_EQ(std::system(shell.c_str()), 0) << command;
     EXPECT_TRUE(exists(name + ".NES")) << command;
   }

@@ -64,7 +64,8 @@ TEST_F(fds, each_side_in_its_place_in_the_65500_byte_layout) {
   const std::string blocks_b = plain_side(side_at(1), 0);
   std::string long_qd_b = qd_side(side_at(1));
   long_qd_b.resize(70000, '\0');
-  const std::string qd_blocks_b = qd_side(side_at(1)).substr(0, blocks_b.size() + 2 * 6);
+  const std::string qd_blocks_b =
+      qd_side(side_at(1)).substr(0, blocks_b.size() + std::size_t{2} * 6);
   const row rows[] = {
       {"side A alone", {a}, {""}},
       {"two sides", {a, b}, {"", ""}},

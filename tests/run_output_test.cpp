@@ -6,10 +6,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion.h"
@@ -189,17 +191,18 @@ TEST_F(conversion, an_earlier_output_held_open_by_another_program_is_said) {
   write_file("game.prg", data(16 * kib, 1));
   write_file("game.NES", "earlier output");
   const std::string said = path("../held.txt");
+  // NOLINTNEXTLINE(cert-env33-c): the test runs a program of its own, as a player's emulator runs.
   std::FILE* const held = popen(
       ("cd '" + path("") + "' && exec " + launcher + " '" + holder + "' game.NES > '" + said + "'")
           .c_str(),
       "w");
   ASSERT_NE(held, nullptr);
   for (int tries = 0; tries < 600 && !exists("../held.txt"); ++tries) {
-    usleep(100000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   std::string printed;
   for (int tries = 0; tries < 600 && printed.find("held") == std::string::npos; ++tries) {
-    usleep(100000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     printed = read_file("../held.txt");
   }
   ASSERT_NE(printed.find("held"), std::string::npos);
