@@ -32,6 +32,7 @@ if(TRELLIM_UNIT_TESTS)
     src/nes2_fields_test.cpp
     src/output_file_test.cpp
     src/shell_words_test.cpp
+    src/string_table_test.cpp
     src/started_alone_test.cpp
     src/transfer_test.cpp)
   target_link_libraries(trellim_unit_tests PRIVATE trellim_core trellim_warnings GTest::gtest_main)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -91,7 +92,8 @@ const std::vector<split>& listed_splits() {
   static const std::vector<split> splits = [] {
     std::set<split> found;
     for (std::size_t i = 0; i < known_list::count; ++i) {
-      found.insert({known_prg(i).size, known_chr(i).size});
+      const std::uint32_t* const sizes = known_list::size_pairs[known_list::sizes[i]];
+      found.insert({sizes[0], sizes[1]});
     }
     for (std::size_t i = 0; i < dump_list::count; ++i) {
       found.insert({dump_prg(i).size, dump_chr(i).size});
@@ -103,7 +105,7 @@ const std::vector<split>& listed_splits() {
 
 // The data as a list knows it: how it splits, and the list's entry.
 struct identified {
-  split sizes;
+  split sizes;  // cppcheck-suppress unusedStructMember ; read where the header is rebuilt
   std::optional<known_cartridge> known;
   std::optional<known_dump> dump;
 };
@@ -138,12 +140,12 @@ std::optional<identified> identify_data(const unsigned char* data, std::int64_t 
     if (counted.prg + counted.chr == total && counted.prg > 0) {
       tried.push_back(counted);
     }
-    for (const split& listed : listed_splits()) {
-      if (listed.prg > 0 && listed.prg + listed.chr == total && !(listed == counted)) {
-        tried.push_back(listed);
-      }
-    }
+    const std::vector<split>& listed = listed_splits();
+    std::copy_if(listed.begin(), listed.end(), std::back_inserter(tried), [&](const split& pair) {
+      return pair.prg > 0 && pair.prg + pair.chr == total && !(pair == counted);
+    });
     for (const split& sizes : tried) {
+      // cppcheck-suppress useStlAlgorithm ; the first answer is the one given
       if (std::optional<identified> found = look_up(data, sizes)) {
         return found;
       }
@@ -296,7 +298,7 @@ int fix_cartridge(run_state& state, const image_file& image, const image_header&
 std::vector<std::size_t> side_places(const std::vector<disk_side>& sides) {
   std::vector<std::size_t> places;
   for (const disk_side& side : sides) {
-    const std::size_t place = side.info.disk * std::size_t{2} + side.info.side;
+    const std::size_t place = std::size_t{side.info.disk} * 2 + side.info.side;
     if (side.info.side > 1 || place > 3 || (!places.empty() && place <= places.back())) {
       places.clear();
       break;

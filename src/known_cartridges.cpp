@@ -19,22 +19,19 @@ std::optional<std::uint16_t> mapper_number(std::int16_t listed) {
 
 }  // namespace
 
-std::string listed_string(const char* const* starts, std::size_t index) {
-  const char* at = starts[index / known_list::string_step];
-  std::string text = at;
-  at += text.size() + 1;
-  for (std::size_t step = index % known_list::string_step; step > 0; --step) {
-    const auto shared = static_cast<unsigned char>(*at++);
-    const std::string_view rest = at;
-    text.resize(shared);
-    text += rest;
-    at += rest.size() + 1;
-  }
-  return text;
+std::uint32_t planar_crc(const std::uint8_t* planes, std::size_t count, std::size_t position) {
+  return std::uint32_t{planes[position]} << 24 | std::uint32_t{planes[count + position]} << 16 |
+         std::uint32_t{planes[2 * count + position]} << 8 | planes[3 * count + position];
 }
 
 data_key known_prg(std::size_t index) {
-  return {known_list::size_pairs[known_list::sizes[index]][0], known_list::prg_crc[index]};
+  // The list keeps the program data's CRC-32s in by_crc's order only; this
+  // is asked for a good dump that a bad one names, not in a search.
+  const std::uint16_t* const begin = known_list::by_crc;
+  const std::uint16_t* const found = std::find(begin, begin + known_list::count, index);
+  return {known_list::size_pairs[known_list::sizes[index]][0],
+          planar_crc(known_list::sorted_prg_crc, known_list::count,
+                     static_cast<std::size_t>(found - begin))};
 }
 
 data_key known_chr(std::size_t index) {
@@ -42,8 +39,8 @@ data_key known_chr(std::size_t index) {
 }
 
 known_cartridge describe(std::size_t index) {
-  known_cartridge cartridge{listed_string(known_list::titles_starts, index),
-                            listed_string(known_list::boards_starts, known_list::board[index]),
+  known_cartridge cartridge{listed_string(known_list::titles, index),
+                            listed_string(known_list::boards, known_list::board[index]),
                             mapper_number(known_list::map_no[index]),
                             {},
                             {}};
@@ -66,7 +63,7 @@ known_cartridge describe(std::size_t index) {
     const std::int16_t* alternative = known_list::alternatives[row];
     if (static_cast<std::size_t>(alternative[0]) == index) {
       cartridge.boards.push_back(
-          {listed_string(known_list::boards_starts, static_cast<std::size_t>(alternative[1])),
+          {listed_string(known_list::boards, static_cast<std::size_t>(alternative[1])),
            mapper_number(alternative[2])});
     }
   }
@@ -94,21 +91,28 @@ std::string board_choices(const known_cartridge& cartridge) {
 }
 
 std::optional<known_cartridge> find_known_cartridge(data_key prg, data_key chr) {
-  // The order of by_crc.
-  const auto key_of = [](std::size_t index) {
-    return std::tuple(known_list::prg_crc[index], known_list::chr_crc[index], known_prg(index).size,
-                      known_chr(index).size);
+  // The order of by_crc, by position in it.
+  const auto key_at = [](std::size_t position) {
+    const std::size_t index = known_list::by_crc[position];
+    const std::uint32_t* const sizes = known_list::size_pairs[known_list::sizes[index]];
+    return std::tuple(planar_crc(known_list::sorted_prg_crc, known_list::count, position),
+                      known_list::chr_crc[index], std::int64_t{sizes[0]}, std::int64_t{sizes[1]});
   };
   const auto wanted = std::tuple(prg.crc, chr.crc, prg.size, chr.size);
-  const std::uint16_t* const begin = known_list::by_crc;
-  const std::uint16_t* const end = begin + known_list::count;
-  const std::uint16_t* const found = std::lower_bound(
-      begin, end, wanted,
-      [&key_of](std::uint16_t index, const auto& key) { return key_of(index) < key; });
-  if (found == end || key_of(*found) != wanted) {
+  std::size_t low = 0;
+  std::size_t high = known_list::count;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (key_at(middle) < wanted) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low == known_list::count || key_at(low) != wanted) {
     return std::nullopt;
   }
-  return describe(*found);
+  return describe(known_list::by_crc[low]);
 }
 
 }  // namespace trellim

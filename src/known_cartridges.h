@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "nes_header.h"
+#include "string_table.h"
 
 namespace trellim {
 
@@ -21,16 +22,10 @@ namespace trellim {
 // same data. Each field is an array of its own, which the page's compression
 // likes better than a structure per entry.
 namespace known_list {
-// Titles (one per entry, in order) and board names (sorted, each once) are
-// strings one after the other; *_starts holds where every string_step-th
-// one starts. That one is whole, ended by a NUL; each of the next is a byte
-// that says how many of its first bytes it shares with the string before
-// it, then the rest of it, ended by a NUL.
-inline constexpr std::size_t string_step = 16;
+// Titles (one per entry, in order) and board names (sorted, each once).
 extern const std::size_t count;
-extern const char* const titles_starts[];
-extern const char* const boards_starts[];
-extern const std::uint32_t prg_crc[];
+extern const string_table titles;
+extern const string_table boards;
 extern const std::uint32_t chr_crc[];
 extern const std::uint32_t size_pairs[][2];  // program and character data, in bytes
 extern const std::uint8_t sizes[];           // an index into size_pairs
@@ -57,6 +52,10 @@ extern const std::uint8_t bad_dump[];
 // The entries in the order of their program data's CRC-32, then their
 // character data's, then the two sizes.
 extern const std::uint16_t by_crc[];
+// The program data's CRC-32s in the order of by_crc, as four planes of
+// `count` bytes, the highest byte's first: sorted, the higher bytes
+// compress well.
+extern const std::uint8_t sorted_prg_crc[];
 }  // namespace known_list
 
 // Why a NES 2.0 timing is what it is: the regions a list names for the data
@@ -107,9 +106,10 @@ struct known_cartridge {
   bool bad_dump = false;
 };
 
-// String `index` of a generated list of strings whose every
-// known_list::string_step-th one starts at `starts`.
-[[nodiscard]] std::string listed_string(const char* const* starts, std::size_t index);
+// Entry `position` of CRC-32s that a generated list keeps sorted as four
+// planes of `count` bytes, the highest byte's first.
+[[nodiscard]] std::uint32_t planar_crc(const std::uint8_t* planes, std::size_t count,
+                                       std::size_t position);
 
 // The data of entry `index` (below known_list::count).
 [[nodiscard]] data_key known_prg(std::size_t index);

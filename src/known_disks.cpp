@@ -27,8 +27,7 @@ bool serial_names(std::string_view serial, std::string_view game_code) {
 }  // namespace
 
 known_disk describe_disk(std::size_t index) {
-  return {listed_string(disk_list::titles_starts, index),
-          listed_string(disk_list::serials_starts, index),
+  return {listed_string(disk_list::titles, index), listed_string(disk_list::serials, index),
           static_cast<std::size_t>(disk_list::sides[index] & 7U),
           (disk_list::sides[index] & 8U) != 0};
 }
@@ -50,7 +49,7 @@ std::vector<known_disk> disks_with_game_code(std::string_view game_code) {
     return found;
   }
   for (std::size_t index = 0; index < disk_list::count; ++index) {
-    if (serial_names(listed_string(disk_list::serials_starts, index), game_code)) {
+    if (serial_names(listed_string(disk_list::serials, index), game_code)) {
       known_disk disk = describe_disk(index);
       if (found.empty() || found.back().title != disk.title) {
         found.push_back(std::move(disk));

@@ -13,13 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "string_table.h"
+
 namespace trellim {
 
 // The generated list: `count` images sorted by title, one array per field.
 namespace disk_list {
 extern const std::size_t count;
-extern const char* const titles_starts[];   // as known_list's titles
-extern const char* const serials_starts[];  // empty where the list gives none
+extern const string_table titles;
+extern const string_table serials;  // empty where the list gives none
 extern const std::uint32_t crc[];
 extern const std::uint8_t sides[];  // bits 0 to 2: the number of sides; 8: a bad dump
 }  // namespace disk_list

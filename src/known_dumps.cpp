@@ -13,8 +13,15 @@ namespace {
 // The key the list is ordered by: the CRC-32, then the two sizes.
 using dump_key = std::tuple<std::uint32_t, std::int64_t, std::int64_t>;
 
-dump_key key_of(std::size_t index) {
-  return {dump_list::crc[index], dump_prg(index).size, dump_chr(index).size};
+// The CRC-32 of the dump at `position` in by_crc's order.
+std::uint32_t sorted_crc(std::size_t position) {
+  return planar_crc(dump_list::sorted_crc, dump_list::count, position);
+}
+
+// The key of the dump at `position` in by_crc's order.
+dump_key key_at(std::size_t position) {
+  const std::size_t index = dump_list::by_crc[position];
+  return {sorted_crc(position), dump_prg(index).size, dump_chr(index).size};
 }
 
 }  // namespace
@@ -28,12 +35,16 @@ data_key dump_chr(std::size_t index) {
 }
 
 std::uint32_t dump_crc(std::size_t index) {
-  return dump_list::crc[index];
+  // The list keeps the CRC-32s in by_crc's order only; this is asked for
+  // the good dump a bad one names, not in a search.
+  const std::uint16_t* const begin = dump_list::by_crc;
+  const std::uint16_t* const found = std::find(begin, begin + dump_list::count, index);
+  return sorted_crc(static_cast<std::size_t>(found - begin));
 }
 
 known_dump describe_dump(std::size_t index) {
   known_dump dump;
-  dump.name = listed_string(dump_list::names_starts, index);
+  dump.name = listed_string(dump_list::names, index);
   if (dump_list::map_no[index] >= 0) {
     dump.map_no = static_cast<std::uint16_t>(dump_list::map_no[index]);
   }
@@ -57,8 +68,8 @@ known_dump describe_dump(std::size_t index) {
         crc32_combine(prg.crc, chr.crc, static_cast<std::uint64_t>(chr.size)), prg.size + chr.size};
   } else if (good <= -2) {
     const auto row = static_cast<std::size_t>(-2 - good);
-    dump.good = known_dump::good_dump{listed_string(dump_list::names_starts, row),
-                                      dump_list::crc[row], dump_prg(row).size + dump_chr(row).size};
+    dump.good = known_dump::good_dump{listed_string(dump_list::names, row), dump_crc(row),
+                                      dump_prg(row).size + dump_chr(row).size};
   }
   return dump;
 }
@@ -66,15 +77,21 @@ known_dump describe_dump(std::size_t index) {
 std::optional<known_dump> find_known_dump(data_key prg, data_key chr) {
   const dump_key wanted{crc32_combine(prg.crc, chr.crc, static_cast<std::uint64_t>(chr.size)),
                         prg.size, chr.size};
-  const std::uint16_t* const begin = dump_list::by_crc;
-  const std::uint16_t* const end = begin + dump_list::count;
-  const std::uint16_t* const found = std::lower_bound(
-      begin, end, wanted,
-      [](std::uint16_t index, const dump_key& key) { return key_of(index) < key; });
-  if (found == end || key_of(*found) != wanted) {
+  // A binary search over the positions in by_crc's order.
+  std::size_t low = 0;
+  std::size_t high = dump_list::count;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (key_at(middle) < wanted) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low == dump_list::count || key_at(low) != wanted) {
     return std::nullopt;
   }
-  return describe_dump(*found);
+  return describe_dump(dump_list::by_crc[low]);
 }
 
 std::string standing_text(const known_dump& dump) {

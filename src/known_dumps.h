@@ -21,8 +21,7 @@ namespace trellim {
 // The generated list: `count` dumps sorted by name, one array per field.
 namespace dump_list {
 extern const std::size_t count;
-extern const char* const names_starts[];     // as known_list's titles
-extern const std::uint32_t crc[];            // of the program data, then the character data
+extern const string_table names;
 extern const std::uint32_t size_pairs[][2];  // program and character data, in bytes
 extern const std::uint8_t sizes[];           // an index into size_pairs
 extern const std::int16_t map_no[];          // -1 where the list gives none
@@ -36,7 +35,12 @@ extern const std::int16_t good[];
 // NES 2.0 timing (bits 0, 1), console type (2, 3); bit 4: the INST ROM
 // ends the character data; bits 5, 6: the timing's timing_basis.
 extern const std::uint8_t system[];
-extern const std::uint16_t by_crc[];  // the dumps in the order of crc, then sizes
+// The dumps in the order of their key: the CRC-32 of the program data
+// followed by the character data, then the two sizes.
+extern const std::uint16_t by_crc[];
+// The dumps' CRC-32s in the order of by_crc, as four planes of `count`
+// bytes, the highest byte's first: sorted, the higher bytes compress well.
+extern const std::uint8_t sorted_crc[];
 }  // namespace dump_list
 
 // What the list says of a dump.

@@ -169,8 +169,6 @@ def write_table(rows, source, entry_count, left_out, out):
         "\n")
     write_strings(out, "titles", [row["title"] for row in rows])
     write_strings(out, "boards", boards)
-    write_column(out, "Program data: CRC-32.", "std::uint32_t", "prg_crc",
-                 [f"0x{row['key'][0]:08X}U" for row in rows], 6)
     write_column(out, "Character data: CRC-32, 0 for none.", "std::uint32_t", "chr_crc",
                  [f"0x{row['key'][1]:08X}U" for row in rows], 6)
     write_column(out, "The sizes of program and character data, in bytes, that occur.",
@@ -213,6 +211,10 @@ def write_table(rows, source, entry_count, left_out, out):
     by_crc = sorted(range(len(rows)), key=lambda index: rows[index]["key"])
     write_column(out, "The entries in the order of their CRC-32s and sizes, for a binary search.",
                  "std::uint16_t", "by_crc", [str(index) for index in by_crc], 16)
+    write_column(out, "In that order, the CRC-32 of each entry's program data, as four planes of\n"
+                 "// count bytes, the highest byte's first.", "std::uint8_t", "sorted_prg_crc",
+                 [str(rows[index]["key"][0] >> shift & 0xFF) for shift in (24, 16, 8, 0)
+                  for index in by_crc], 24)
     out.write(
         "}  // namespace trellim::known_list\n"
         "// clang-format on\n")

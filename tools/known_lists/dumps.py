@@ -227,7 +227,8 @@ def table_rows(dumps):
 
 def write_table(dumps, counts, source, notice, out):
     """The list of dumps as C++, one array per field, the dumps sorted by
-    name; by_crc orders them by their key for a binary search."""
+    name; by_crc orders them by their key for a binary search, and their
+    CRC-32s are kept in that order."""
     index_of = {id(dump): position for position, dump in enumerate(dumps)}
     pairs = sorted({(dump["prg"], dump["chr"]) for dump in dumps})
     pair_index = {pair: position for position, pair in enumerate(pairs)}
@@ -253,8 +254,6 @@ def write_table(dumps, counts, source, notice, out):
         '#include "known_dumps.h"\n\nnamespace trellim::dump_list {\n\n'
         f"const std::size_t count = {len(dumps)};\n\n")
     write_strings(out, "names", [dump["name"] for dump in dumps])
-    write_column(out, "CRC-32 of the program data followed by the character data.",
-                 "std::uint32_t", "crc", [f"0x{dump['crc']:08X}U" for dump in dumps], 6)
     write_column(out, "The sizes of program and character data, in bytes, that occur.",
                  "std::uint32_t", "size_pairs", [f"{{{p}U, {c}U}}" for p, c in pairs], 4,
                  shape="[][2]")
@@ -287,6 +286,11 @@ def write_table(dumps, counts, source, notice, out):
                       dump["system"][1] << 5) for dump in dumps], 24)
     write_column(out, "The dumps in the order of their CRC-32 and sizes.", "std::uint16_t",
                  "by_crc", [str(i) for i in by_crc], 16)
+    write_column(out, "In that order, the CRC-32 of each dump's program data followed by its\n"
+                 "// character data, as four planes of count bytes, the highest byte's first.",
+                 "std::uint8_t", "sorted_crc",
+                 [str(dumps[i]["crc"] >> shift & 0xFF) for shift in (24, 16, 8, 0)
+                  for i in by_crc], 24)
     out.write("}  // namespace trellim::dump_list\n// clang-format on\n")
 
 
