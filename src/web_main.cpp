@@ -338,10 +338,10 @@ const char* trellim_describe_image(const char* name) {
     found = trellim::look_up_image(*bytes, name);
     stops_with = first_line_of(found.stops_with);
   }
-  json = "{\"base\":" + json_string(name) +
-         ",\"image\":true,\"disk\":" + (found.disk ? "true" : "false") +
-         ",\"fds_name\":" + json_string(trellim::fixed_fds_name(name)) +
-         ",\"stops_with\":" + (stops_with.empty() ? "null" : json_string(stops_with)) + "," +
+  json = R"({"base":)" + json_string(name) + R"(,"image":true,"disk":)" +
+         (found.disk ? "true" : "false") + R"(,"fds_name":)" +
+         json_string(trellim::fixed_fds_name(name)) + R"(,"stops_with":)" +
+         (stops_with.empty() ? "null" : json_string(stops_with)) + "," +
          (stops_with.empty() && !found.disk ? listed_json(found.known, found.dump)
                                             : R"("known":null,"dump":null)") +
          "}";
