@@ -7,6 +7,13 @@
 # converter gives for the same files.
 add_executable(trellim_module src/web_main.cpp)
 target_link_libraries(trellim_module PRIVATE trellim_core trellim_warnings)
+# Optimised for size, across the units at link time: the page carries the
+# module, and a smaller one is read, unpacked and compiled sooner (see
+# docs/performance.md for what each setting saves and costs).
+foreach(target trellim_core trellim_module)
+  target_compile_options(${target} PRIVATE -Os -flto)
+endforeach()
+target_link_options(trellim_module PRIVATE -Os -flto)
 set_target_properties(trellim_module PROPERTIES OUTPUT_NAME trellim-module SUFFIX .js)
 target_link_options(trellim_module PRIVATE
   -sMODULARIZE=1
@@ -22,6 +29,8 @@ target_link_options(trellim_module PRIVATE
 # registry.
 find_program(NPM npm REQUIRED)
 find_program(NODE node REQUIRED)
+# Debian's zopfli, which gzips the module for the page.
+find_program(ZOPFLI zopfli REQUIRED)
 set(npm_stamp ${PROJECT_BINARY_DIR}/npm-ci.stamp)
 add_custom_command(
   OUTPUT ${npm_stamp}
@@ -38,7 +47,7 @@ add_custom_command(
   COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/web/build-page.mjs
           $<TARGET_FILE:trellim_module>
           $<TARGET_FILE_DIR:trellim_module>/trellim-module.wasm
-          ${page}
+          ${ZOPFLI} ${page}
   DEPENDS trellim_module ${npm_stamp}
           ${PROJECT_SOURCE_DIR}/web/build-page.mjs ${PROJECT_SOURCE_DIR}/web/page.html
           ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/page-worker.js

@@ -1,24 +1,29 @@
 // Builds trellim.html, one self-contained page, from what Emscripten made of
 // the converter and the page's own files:
 //
-//   node web/build-page.mjs MODULE.js MODULE.wasm OUTPUT.html
+//   node web/build-page.mjs MODULE.js MODULE.wasm ZOPFLI OUTPUT.html
 //
-// The page holds, inline: its HTML and style (page.html); the emulator's
-// worker's source, which is jsnes as published on npm (web/node_modules/jsnes,
-// pinned in package-lock.json) followed by emulator-worker.js, as the text of
-// a script element that does not run, which the preview starts that worker
-// from; the preview (preview.js) and the
-// page's scripts (page-worker.js, the worker's client;
-// page-preview.js, the preview area; page-result.js, the result and its
+// The page holds, inline, in this order: its HTML head and style
+// (page.html); at the end of the head, the worker's source (Emscripten's
+// module script followed by worker.js) as the text of a script element that
+// does not run, the worker's client (page-worker.js), which starts the
+// worker from it at once, and the WebAssembly, gzipped by ZOPFLI (Debian's
+// zopfli, whose deflate is some 4 % smaller than zlib's strongest and
+// unpacks the same) and in base64, handed to the worker, which unpacks and
+// compiles it with the browser's DecompressionStream while the page reads
+// the rest of itself; the page's body; at its end, the emulator's worker's
+// source, which is jsnes as published on npm (web/node_modules/jsnes,
+// pinned in package-lock.json) followed by emulator-worker.js, as the text
+// of a script element that does not run, which the preview starts that
+// worker from; then the preview (preview.js) and the page's scripts
+// (page-preview.js, the preview area; page-result.js, the result and its
 // download; page-files.js, what a pick or drop holds; zip.js, the archive
 // of Convert all; page-batch.js, the list of sets and Convert all;
-// page-describe.js, what the page says of a set; page.js,
-// the form, last); the worker's source, which is
-// Emscripten's module script followed by worker.js, as a string the page
-// starts the worker from; and the WebAssembly, gzipped and in base64, which
-// the worker unpacks with the browser's DecompressionStream. Gzip before
-// base64 keeps the page small even when the page itself is served
-// compressed. The licences of everything the page ships are in it too.
+// page-describe.js, what the page says of a set; page.js, the form, last).
+// Gzip before base64 keeps the page small even when the page itself is
+// served compressed. Every byte of the page is ASCII, which browsers read
+// fastest. The licences of everything the page ships are in it too.
+import { spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
@@ -26,9 +31,9 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
-const [moduleScript, moduleWasm, output] = process.argv.slice(2);
+const [moduleScript, moduleWasm, zopfli, output] = process.argv.slice(2);
 if (!output) {
-  throw new Error('usage: node build-page.mjs MODULE.js MODULE.wasm OUTPUT.html');
+  throw new Error('usage: node build-page.mjs MODULE.js MODULE.wasm ZOPFLI OUTPUT.html');
 }
 const web = path.dirname(fileURLToPath(import.meta.url));
 const top = path.dirname(web);
@@ -89,18 +94,16 @@ function inline(script, name) {
   return `<script>${text}</script>`;
 }
 
-// A worker's script, kept in the page as data: a <script> element of a type
-// no browser runs, so it needs no hash, and its text is as it is, with
-// nothing escaped. The page starts the worker from the element's text.
-function workerScript(script, id) {
+// Text kept in the page as data (a worker's script, the module in base64):
+// a <script> element of a type no browser runs, so it needs no hash, and
+// its text is as it is, with nothing escaped. The page reads the element's
+// text.
+function dataElement(script, id) {
   if (/<\/script|<!--/i.test(script)) {
     throw new Error(`${id} cannot be put inside a <script> element as it is`);
   }
   return `<script type="text/plain" id="${id}">\n${script}\n</script>`;
 }
-
-// A string of JavaScript that no HTML parser ends early.
-const jsString = (text) => JSON.stringify(text).replace(/<\//g, '<\\/').replace(/<!--/g, '<\\!--');
 
 const jsnesFolder = path.join(web, 'node_modules', 'jsnes');
 const jsnes = JSON.parse(read(path.join(jsnesFolder, 'package.json')));
@@ -122,26 +125,46 @@ const licences = [
 const licenceHtml = licences.map((licence) => `<p>${escapeHtml(licence.what)}</p>\n<pre>${escapeHtml(licence.text)}</pre>`).join('\n');
 
 const wasm = fs.readFileSync(moduleWasm);
-const wasmGzip = zlib.gzipSync(wasm, { level: 9 });
+const zopfliRun = spawnSync(zopfli, ['--gzip', '-c', moduleWasm], { maxBuffer: 64 << 20 });
+if (zopfliRun.error || zopfliRun.status !== 0) {
+  throw new Error(`${zopfli} did not compress ${moduleWasm}: ${zopfliRun.error ?? zopfliRun.stderr}`);
+}
+const wasmGzip = zopfliRun.stdout;
+if (!zlib.gunzipSync(wasmGzip).equals(wasm)) {
+  throw new Error(`${zopfli} did not give ${moduleWasm} back`);
+}
 const workerSource = `${read(moduleScript)}\n${own('worker.js')}`;
 
 const emulatorSource = `${read(path.join(jsnesFolder, 'dist', 'jsnes.min.js'))}\n${own('emulator-worker.js')}`;
 
+// What starts the worker goes first, in the head: the worker's script and
+// its client, which starts it at once, then the module as data, handed to
+// the worker by a script of one line. The worker starts, unpacks and
+// compiles the module while the page reads the rest of itself.
+const start = [
+  dataElement(workerSource, 'worker-source'),
+  inline(own('page-worker.js'), 'page-worker.js'),
+  dataElement(wasmGzip.toString('base64'), 'module'),
+  inline("converterWorker.giveModule(document.getElementById('module').textContent.trim());", 'the module'),
+].join('\n');
+
 const scripts = [
-  workerScript(emulatorSource, 'emulator-source'),
+  dataElement(emulatorSource, 'emulator-source'),
   inline(own('preview.js'), 'preview.js'),
-  inline(`const workerSource = ${jsString(workerSource)};\n` +
-         `const wasmGzipBase64 = "${wasmGzip.toString('base64')}";`, 'the module'),
-  ...['page-worker.js', 'page-preview.js', 'page-result.js', 'page-files.js', 'zip.js', 'page-batch.js', 'page-describe.js', 'page.js']
+  ...['page-preview.js', 'page-result.js', 'page-files.js', 'zip.js', 'page-batch.js', 'page-describe.js', 'page.js']
     .map((name) => inline(own(name), name)),
 ].join('\n');
 
 const template = read(path.join(web, 'page.html'));
-for (const marker of ['<!--LICENCES-->', '<!--SCRIPTS-->', "'script-hashes'"]) {
+for (const marker of ['<!--LICENCES-->', '<!--START-->', '<!--SCRIPTS-->', "'script-hashes'"]) {
   if (template.split(marker).length !== 2) {
     throw new Error(`page.html must hold ${marker} once`);
   }
 }
-const page = template.replace('<!--LICENCES-->', () => licenceHtml).replace('<!--SCRIPTS-->', () => scripts)
+const page = template.replace('<!--LICENCES-->', () => licenceHtml).replace('<!--START-->', () => start)
+  .replace('<!--SCRIPTS-->', () => scripts)
   .replace("'script-hashes'", () => scriptHashes.join(' '));
+if (/[^\x00-\x7f]/.test(page)) {
+  throw new Error('the page must be ASCII: write other characters as entities or escapes');
+}
 fs.writeFileSync(output, page);

@@ -66,10 +66,10 @@ const pageResult = (() => {
     if (bytes.encode(safe).length > 200) {
       const ending = safe.match(/\.[^.]{1,8}$/)?.[0] ?? '';
       let stem = safe.slice(0, safe.length - ending.length);
-      while (bytes.encode(`${stem}…${ending}`).length > 200) {
+      while (bytes.encode(`${stem}\u2026${ending}`).length > 200) {
         stem = stem.slice(0, -1);
       }
-      safe = `${stem}…${ending}`;
+      safe = `${stem}\u2026${ending}`;
     }
     return safe;
   }

@@ -2,16 +2,19 @@
 // worker: starts it, hands it the picked files, sends it one request at a
 // time and starts it again to drop what it is doing. It knows nothing of
 // the form; the page tells it where the picked files are and what to do
-// with one the browser refuses (connect). The build defines workerSource
-// (the worker's script) and wasmGzipBase64 (the converter's module) before
-// this script.
+// with one the browser refuses (connect). The build puts it in the page's
+// head, after the worker's script (an element of a type no browser runs,
+// #worker-source): the worker starts as soon as the page has read them,
+// and is given the converter's module (giveModule) by the script after the
+// module, so that it starts while the page reads the rest of itself.
 const converterWorker = (() => {
   'use strict';
 
   class Cancelled extends Error {}
   class ConverterFailure extends Error {}
 
-  const workerUrl = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
+  const workerUrl = URL.createObjectURL(new Blob([document.getElementById('worker-source').textContent],
+                                                 { type: 'text/javascript' }));
   let worker = null;
   let ready = null;            // settles when the worker's module is ready
   let requests = 0;            // numbers of requests, which answers carry back
@@ -36,8 +39,21 @@ const converterWorker = (() => {
     }
   }
 
+  // When the last start was asked for and what its steps took, in
+  // milliseconds since the epoch (the worker's own marks among them), for
+  // the start-up benchmark.
+  let startup = null;
+
+  // The converter's module, gzipped and in base64, once the page has read it.
+  let giveModule;
+  const moduleGiven = new Promise((resolve) => {
+    giveModule = resolve;
+  });
+
   function start() {
-    worker = new Worker(workerUrl);
+    startup = { started: performance.timeOrigin + performance.now() };
+    const started = new Worker(workerUrl);
+    worker = started;
     worker.onmessage = (event) => {
       const message = event.data;
       const entry = waiting.get(message.request);
@@ -51,6 +67,9 @@ const converterWorker = (() => {
         return;
       }
       waiting.delete(message.request);
+      if (message.type === 'ready') {
+        startup = { ...startup, ...message.startup, answered: performance.timeOrigin + performance.now() };
+      }
       for (const [index, print] of message.prints || []) {
         if (mountedFiles[index]) {
           prints.set(mountedFiles[index], print);
@@ -67,12 +86,22 @@ const converterWorker = (() => {
       abandon(new ConverterFailure(event.message || 'the worker stopped'));
     };
     mounted = 0;
-    // The module goes to the worker as the page holds it, in base64: the
-    // worker decodes it, off the page's thread. A start that a restart
-    // drops ends as cancelled whether or not anyone waits on it.
-    starting = requests + 1;
-    ready = send({ type: 'init', wasm: wasmGzipBase64 });
+    // The module goes to the worker as the page holds it, in base64, once
+    // the page has read it: the worker decodes it, off the page's thread. A
+    // start that a restart drops ends as cancelled whether or not anyone
+    // waits on it.
+    const request = ++requests;
+    starting = request;
+    ready = new Promise((resolve, reject) => {
+      waiting.set(request, { resolve, reject });
+    });
     ready.catch(() => {});
+    moduleGiven.then((wasm) => {
+      if (worker === started) {
+        startup.given = performance.timeOrigin + performance.now();
+        started.postMessage({ type: 'init', wasm, request });
+      }
+    });
     return ready;
   }
 
@@ -124,10 +153,17 @@ const converterWorker = (() => {
     }
   }
 
+  // The first worker starts now, while the page is still being read.
+  start();
+
   return {
     Cancelled,
     ConverterFailure,
-    start,
+    startup: () => startup,
+    giveModule,
+    // Settles when the worker in place is ready, also when it was replaced
+    // meanwhile.
+    whenReady,
     restart,
     // `files()` gives the usable picked files, each as { folder, file }: the
     // number of its folder among the pick's and its File object;

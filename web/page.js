@@ -637,21 +637,11 @@
   cancelButton.addEventListener('click', cancel);
   convertAllButton.addEventListener('click', convertAll);
 
-  // The worker starts once the page has loaded. Started while the page was
-  // still loading, it now and then deadlocked Firefox's content process
-  // (7 of 150 opens in headless Firefox 153 on a 2-core machine; 3 of 450
-  // when started after the load; none in 1,000 headless and 300 with windows
-  // since the worker decodes the module itself, docs/reliability.md).
-  const begin = () => {
-    converterWorker.start().then(() => {
-      document.body.dataset.ready = 'true';
-      updateButtons();
-      preview.prepare();
-    }, (error) => failed(error));
-  };
-  if (document.readyState === 'complete') {
-    begin();
-  } else {
-    window.addEventListener('load', () => setTimeout(begin, 0), { once: true });
-  }
+  // The worker started as the page began to be read (page-worker.js); the
+  // page is ready once it is.
+  converterWorker.whenReady().then(() => {
+    document.body.dataset.ready = 'true';
+    updateButtons();
+    preview.prepare();
+  }, (error) => failed(error));
 })();

@@ -48,14 +48,41 @@ function post(message, transfer = []) {
   self.postMessage({ ...message, request }, transfer);
 }
 
-async function init(base64) {
-  const binary = atob(base64);
-  const compressed = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; ++i) {
-    compressed[i] = binary.charCodeAt(i);
+// When each step of the start happened, in milliseconds since the epoch,
+// for the page's start-up benchmark (web/startup.mjs): the worker made
+// (its time origin), this script run, the module given, decoded from
+// base64, unpacked and compiled (the two at once), instantiated, and the
+// runtime ready.
+const at = () => performance.timeOrigin + performance.now();
+const startup = { created: performance.timeOrigin, scriptRun: at() };
+
+// Base64 as the page holds the module: the browser's own decoder where it
+// has one, else atob's.
+function fromBase64(text) {
+  if (Uint8Array.fromBase64) {
+    return Uint8Array.fromBase64(text);
   }
-  const stream = new Blob([compressed]).stream().pipeThrough(new DecompressionStream('gzip'));
-  const wasm = await new Response(stream).arrayBuffer();
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) {
+    bytes[i] = binary.charCodeAt(i);
+  }
+  return bytes;
+}
+
+async function init(base64) {
+  startup.asked = at();
+  const compressed = fromBase64(base64);
+  startup.decoded = at();
+  // The browser unpacks the module as it compiles it, each part as it
+  // comes.
+  const unpacking = new DecompressionStream('gzip');
+  const writer = unpacking.writable.getWriter();
+  writer.write(compressed).catch(() => {});
+  writer.close().catch(() => {});
+  const module = await WebAssembly.compileStreaming(
+      new Response(unpacking.readable, { headers: { 'Content-Type': 'application/wasm' } }));
+  startup.compiled = at();
   trellim = await createTrellim({
     stdout(code) {
       if (capture && typeof code === 'number') {
@@ -68,12 +95,16 @@ async function init(base64) {
       }
     },
     instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(wasm, imports).then((result) => receive(result.instance, result.module));
+      WebAssembly.instantiate(module, imports).then((instance) => {
+        startup.instantiated = at();
+        receive(instance, module);
+      });
       return {};
     },
   });
   watchReads(trellim.FS);
   growInLargeSteps(trellim.FS);
+  startup.ready = at();
 }
 
 // The in-memory file system grows a file by an eighth each time it runs out
@@ -592,7 +623,7 @@ self.onmessage = async (event) => {
       started = init(message.wasm);
       await started;
       request = message.request;
-      post({ type: 'ready' });
+      post({ type: 'ready', startup });
       return;
     }
     await started;
