@@ -289,11 +289,14 @@ TEST_F(conversion, help_and_version) {
     const char* option;
     std::string expected_out;
   };
-  const row rows[] = {
+  std::vector<row> rows = {
       {"--help", help},
       {"-h", help},
       {"--version", text("trellim " TRELLIM_VERSION "\n")},
   };
+  if (windows()) {
+    rows.push_back({"/?", help});  // as Windows programs take it
+  }
   for (const row& r : rows) {
     SCOPED_TRACE(r.option);
     const run_result result = run({r.option});
