@@ -13,6 +13,7 @@ const std::size_t count = 4509;
 namespace {
 
 const char titles0[] =
+    // NOLINTNEXTLINE(bugprone-string-literal-with-embedded-nul): NULs end the strings
     "'89 D\354n\032Kyu\237e\345Ur\376a\345b\235J_\305\253k\376\367\0"
     "93 \352aoj\345H\242\340\246C\350tr\300\322\0"
     "10\031CTC-09)\0"
@@ -3280,6 +3281,7 @@ const char titles0[] =
     ;
 
 const char titles1[] =
+    // NOLINTNEXTLINE(bugprone-string-literal-with-embedded-nul): NULs end the strings
     "^\303\250\020hu\307\222 Hu\304\253zh\304\201\020\355Su\307\222f\304\223iy\303\240 F\303\271s\305\253\340\246fix\205\?)\0"
     "\252 D\303\240i\331\0"
     "\026\204\0"
@@ -4790,6 +4792,7 @@ const string_table titles{titles_starts, titles_shared, titles_pairs};
 namespace {
 
 const char boards0[] =
+    // NOLINTNEXTLINE(bugprone-string-literal-with-embedded-nul): NULs end the strings
     "2\3629\347\0"
     "a\340pur\0"
     "8237\0"

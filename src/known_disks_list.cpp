@@ -13,6 +13,7 @@ const std::size_t count = 309;
 namespace {
 
 const char titles0[] =
+    // NOLINTNEXTLINE(bugprone-string-literal-with-embedded-nul): NULs end the strings
     "Adi\365\351T\340e\0"
     "\362\236\335\335ype)\0"
     "\372S\373\276N\352\346\0"
@@ -390,6 +391,7 @@ const string_table titles{titles_starts, titles_shared, titles_pairs};
 namespace {
 
 const char serials0[] =
+    // NOLINTNEXTLINE(bugprone-string-literal-with-embedded-nul): NULs end the strings
     "SS\373ADA\0"
     "\0"
     "\370AIN\0"

@@ -22,6 +22,7 @@ const std::size_t count = 13142;
 namespace {
 
 const char names0[] =
+    // NOLINTNEXTLINE(bugprone-string-literal-with-embedded-nul): NULs end the strings
     "'89\271\334n\274 Kyu\224ei Ur\345\215\343\235\0"
     "\0"
     "10-Y\331\207F\232ht\343\0"
@@ -4953,6 +4954,7 @@ const char names0[] =
     ;
 
 const char names1[] =
+    // NOLINTNEXTLINE(bugprone-string-literal-with-embedded-nul): NULs end the strings
     "Hokut\370\230K\334 2\275Seikim\276su Kyu\224eishu\271\334s\263su\343\0"
     "\0"
     "\317\2510.50_Ext\305me_F\227]\0"
@@ -9308,6 +9310,7 @@ const char names1[] =
     ;
 
 const char names2[] =
+    // NOLINTNEXTLINE(bugprone-string-literal-with-embedded-nul): NULs end the strings
     "Ryg\331\321C10)\0"
     "\330\321\2430)\0"
     "\317G\305\233Lugia_13gr]\0"

@@ -123,7 +123,11 @@ def write_strings(out, name, strings):
     blocks = 0
 
     def end_block():
-        out.write(f"const char {name}{blocks}[] =\n")
+        # The strings are ended by NULs, so a rest that starts with "x" and
+        # two digits looks to clang-tidy like a mistyped hexadecimal escape.
+        out.write(f"const char {name}{blocks}[] =\n"
+                  "    // NOLINTNEXTLINE(bugprone-string-literal-with-embedded-nul): "
+                  "NULs end the strings\n")
         for literal in block:
             out.write("    " + literal + "\n")
         out.write("    ;\n\n")

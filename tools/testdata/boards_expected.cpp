@@ -13,6 +13,7 @@ const std::size_t count = 37;
 namespace {
 
 const char titles0[] =
+    // NOLINTNEXTLINE(bugprone-string-literal-with-embedded-nul): NULs end the strings
     "74*161 fixed\0"
     "with mirroring control\0"
     "A board without a number\0"
@@ -106,6 +107,7 @@ const string_table titles{titles_starts, titles_shared, titles_pairs};
 namespace {
 
 const char boards0[] =
+    // NOLINTNEXTLINE(bugprone-string-literal-with-embedded-nul): NULs end the strings
     "EL860947C\0"
     "HVC-UNROM\0"
     "NAMCOT-3416\0"

@@ -13,6 +13,7 @@ const std::size_t count = 3;
 namespace {
 
 const char titles0[] =
+    // NOLINTNEXTLINE(bugprone-string-literal-with-embedded-nul): NULs end the strings
     "A Bad One\0"
     "Four & More\0"
     "Two Sides\0"
@@ -71,6 +72,7 @@ const string_table titles{titles_starts, titles_shared, titles_pairs};
 namespace {
 
 const char serials0[] =
+    // NOLINTNEXTLINE(bugprone-string-literal-with-embedded-nul): NULs end the strings
     "\0"
     "FMC-FO1, FMC-FO2\0"
     "TWO\0"

@@ -21,6 +21,7 @@ const std::size_t count = 20;
 namespace {
 
 const char names0[] =
+    // NOLINTNEXTLINE(bugprone-string-literal-with-embedded-nul): NULs end the strings
     "100 Man $ Kid \"\?\\\?\?)\0"
     "Arcade Game (PC10)\0"
     "U)\0"
