@@ -64,6 +64,8 @@ SUBMAPPERS = {
     "8237a": 1,
     # COOLBOY with its registers at $6000 (268.0), MINDKIDS at $5000 (268.1).
     "smd133": lambda f: 1 if f.get("smd133-addr") == "5K" else 0,
+    # The Huang-2 chip, whose MMC1 mode banks PRG its own way (116.2).
+    "huang2": 2,
     # Namco 175 (210.1) and Namco 340 (210.2).
     "namcot_175": 1,
     "namcot_340": 2,
