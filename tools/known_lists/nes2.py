@@ -134,24 +134,34 @@ def shift_count(size, where, field):
 UNCOUNTED_MAPPER_RAM = {"namcot_163"}
 
 
+# Boards whose second CHR-RAM chip, which the list gives as "vram2", a
+# battery keeps: Racermate's U2, CHR-RAM banks 8 to 15, on every board
+# delivered (NESdev wiki, "INES Mapper 168"). Elsewhere (CPROM's
+# Videomation) both chips are plain CHR-RAM.
+BATTERY_VRAM2 = {"racermate"}
+
+
 def ram_shifts(areas, features, where, has_chr):
     """The shift counts of work RAM, battery-backed RAM, CHR-RAM and
     battery-backed CHR-RAM from the sizes of the list's data areas: "wram",
     "bwram" (or, without it, "mapper_bram", RAM inside the mapper kept by a
     battery, as on MMC6 and Namco 163, or the board's EEPROM), "vram" and
-    "vram2". RAM inside the mapper that no battery keeps is the mapper's own,
-    which the format does not count."""
+    "vram2" (battery-backed on BATTERY_VRAM2's boards). RAM inside the
+    mapper that no battery keeps is the mapper's own, which the format does
+    not count."""
     mapper_bram = 0 if features.get("slot") in UNCOUNTED_MAPPER_RAM else areas.get("mapper_bram")
     prg_nvram = areas.get("bwram") or mapper_bram or EEPROM_BYTES.get(features.get("slot"), 0)
+    vram, chr_nvram = areas.get("vram", 0), areas.get("vram2", 0)
+    if features.get("slot") not in BATTERY_VRAM2:
+        vram, chr_nvram = vram + chr_nvram, 0
     # On a four-screen board with CHR-ROM, the RAM is the nametables' own,
     # which the format does not count as CHR-RAM.
-    vram = areas.get("vram", 0) + areas.get("vram2", 0)
     if features.get("mirroring") == "4screen" and has_chr:
         vram = 0
     return (shift_count(areas.get("wram", 0), where, "wram"),
             shift_count(prg_nvram, where, "battery-backed RAM"),
             shift_count(vram, where, "vram"),
-            0)
+            shift_count(chr_nvram, where, "battery-backed vram"))
 
 
 # Regions as the lists name them, and the NES 2.0 timing they mean, by the
@@ -240,9 +250,11 @@ MIRRORING = {"horizontal": 1, "vertical": 2, "4screen": 3}
 def layout(features, areas):
     """The mirroring (bits 0 and 1, MIRRORING) and whether the cartridge
     keeps memory under a battery (bit 2: battery-backed RAM, RAM inside the
-    mapper or an EEPROM), as a header's byte 6 says them."""
+    mapper, an EEPROM or battery-backed CHR-RAM), as a header's byte 6 says
+    them."""
     battery = bool(areas.get("bwram") or areas.get("mapper_bram") or
-                   features.get("slot") in EEPROM_BYTES)
+                   features.get("slot") in EEPROM_BYTES or
+                   (features.get("slot") in BATTERY_VRAM2 and areas.get("vram2")))
     return MIRRORING.get(features.get("mirroring"), 0) | (4 if battery else 0)
 
 
