@@ -141,19 +141,26 @@ UNCOUNTED_MAPPER_RAM = {"namcot_163"}
 BATTERY_VRAM2 = {"racermate"}
 
 
+# Boards that see no more CHR-RAM than this, however much the list gives
+# them: TXC's MXMDHTWO is BxROM-like (NESdev wiki, "INES Mapper 241"), its
+# 8 KiB of CHR-RAM not banked.
+CHR_RAM_SEEN = {"txc_commandos": 8192}
+
+
 def ram_shifts(areas, features, where, has_chr):
     """The shift counts of work RAM, battery-backed RAM, CHR-RAM and
     battery-backed CHR-RAM from the sizes of the list's data areas: "wram",
     "bwram" (or, without it, "mapper_bram", RAM inside the mapper kept by a
     battery, as on MMC6 and Namco 163, or the board's EEPROM), "vram" and
-    "vram2" (battery-backed on BATTERY_VRAM2's boards). RAM inside the
-    mapper that no battery keeps is the mapper's own, which the format does
-    not count."""
+    "vram2" (battery-backed on BATTERY_VRAM2's boards; no more than
+    CHR_RAM_SEEN on its boards). RAM inside the mapper that no battery keeps
+    is the mapper's own, which the format does not count."""
     mapper_bram = 0 if features.get("slot") in UNCOUNTED_MAPPER_RAM else areas.get("mapper_bram")
     prg_nvram = areas.get("bwram") or mapper_bram or EEPROM_BYTES.get(features.get("slot"), 0)
     vram, chr_nvram = areas.get("vram", 0), areas.get("vram2", 0)
     if features.get("slot") not in BATTERY_VRAM2:
         vram, chr_nvram = vram + chr_nvram, 0
+    vram = min(vram, CHR_RAM_SEEN.get(features.get("slot"), vram))
     # On a four-screen board with CHR-ROM, the RAM is the nametables' own,
     # which the format does not count as CHR-RAM.
     if features.get("mirroring") == "4screen" and has_chr:
