@@ -113,8 +113,16 @@ def submapper(map_no, features):
     return rule(features) if callable(rule) else rule
 
 
-# EEPROMs that the format counts as battery-backed RAM, by slot.
-EEPROM_BYTES = {"lz93d50_ep1": 128, "lz93d50_ep2": 256}
+# EEPROMs that the format counts as battery-backed RAM, by slot: Bandai's
+# 24C01 and 24C02, and the 93C66 of mapper 164's cy2000-3 board, to which
+# all its games save (NESdev wiki, "INES Mapper 164").
+EEPROM_BYTES = {"lz93d50_ep1": 128, "lz93d50_ep2": 256, "waixing_ffv": 512}
+
+# Work RAM that a board mounts where the list gives it any RAM, whatever
+# size the list says: the cy2000-3 board's 2 KiB, which no battery keeps
+# (NESdev wiki, "INES Mapper 164"; the list gives it 8 KiB, most often
+# battery-backed: what it saves is in the EEPROM).
+WORK_RAM_MOUNTED = {"waixing_ffv": 2048}
 
 
 def shift_count(size, where, field):
@@ -153,19 +161,24 @@ def ram_shifts(areas, features, where, has_chr):
     "bwram" (or, without it, "mapper_bram", RAM inside the mapper kept by a
     battery, as on MMC6 and Namco 163, or the board's EEPROM), "vram" and
     "vram2" (battery-backed on BATTERY_VRAM2's boards; no more than
-    CHR_RAM_SEEN on its boards). RAM inside the mapper that no battery keeps
-    is the mapper's own, which the format does not count."""
-    mapper_bram = 0 if features.get("slot") in UNCOUNTED_MAPPER_RAM else areas.get("mapper_bram")
-    prg_nvram = areas.get("bwram") or mapper_bram or EEPROM_BYTES.get(features.get("slot"), 0)
+    CHR_RAM_SEEN on its boards; WORK_RAM_MOUNTED's boards as it says). RAM
+    inside the mapper that no battery keeps is the mapper's own, which the
+    format does not count."""
+    slot = features.get("slot")
+    wram, bwram = areas.get("wram", 0), areas.get("bwram", 0)
+    if slot in WORK_RAM_MOUNTED:
+        wram, bwram = (WORK_RAM_MOUNTED[slot] if wram or bwram else 0), 0
+    mapper_bram = 0 if slot in UNCOUNTED_MAPPER_RAM else areas.get("mapper_bram")
+    prg_nvram = bwram or mapper_bram or EEPROM_BYTES.get(slot, 0)
     vram, chr_nvram = areas.get("vram", 0), areas.get("vram2", 0)
-    if features.get("slot") not in BATTERY_VRAM2:
+    if slot not in BATTERY_VRAM2:
         vram, chr_nvram = vram + chr_nvram, 0
-    vram = min(vram, CHR_RAM_SEEN.get(features.get("slot"), vram))
+    vram = min(vram, CHR_RAM_SEEN.get(slot, vram))
     # On a four-screen board with CHR-ROM, the RAM is the nametables' own,
     # which the format does not count as CHR-RAM.
     if features.get("mirroring") == "4screen" and has_chr:
         vram = 0
-    return (shift_count(areas.get("wram", 0), where, "wram"),
+    return (shift_count(wram, where, "wram"),
             shift_count(prg_nvram, where, "battery-backed RAM"),
             shift_count(vram, where, "vram"),
             shift_count(chr_nvram, where, "battery-backed vram"))

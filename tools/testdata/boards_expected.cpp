@@ -2,13 +2,13 @@
 // in the format of the cartridge list of Debian's mame-data.
 // Do not edit by hand: run the script again.
 // clang-format off
-// 47 cartridges in the list, 3 without data to key them by;
-// 40 entries after merging equal data, 36 with a mapper number.
+// 48 cartridges in the list, 3 without data to key them by;
+// 41 entries after merging equal data, 37 with a mapper number.
 #include "known_cartridges.h"
 
 namespace trellim::known_list {
 
-const std::size_t count = 40;
+const std::size_t count = 41;
 
 namespace {
 
@@ -39,7 +39,8 @@ const char titles0[] =
     "53\0"
     "Original\377China)\0"
     "RAM\377Europe)\0"
-    "Say \"hi\" \\ what\?\?)\0"
+    "Saves elsewhere\0"
+    "y \"hi\" \\ what\?\?)\0"
     "Two chips\0"
     "plain chips\0"
     "UNROM\377Japan)\0"
@@ -64,7 +65,7 @@ const char* const titles_starts[] = {
 // How many of its first bytes each string shares with the one before it.
 const std::uint8_t titles_shared[] = {
     0, 7, 0, 1, 1, 1, 1, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 10, 0, 1, 0, 8, 8, 0,
-    0, 0, 0, 4, 0, 6, 1, 1, 0, 4, 4, 3, 4, 4, 4, 0,
+    0, 0, 2, 0, 4, 0, 6, 1, 1, 0, 4, 4, 3, 4, 4, 4, 0,
 };
 
 // For each byte, the two bytes it stands for; two NULs for itself.
@@ -141,6 +142,7 @@ const char boards0[] =
     "vrc2\0"
     "4\0"
     "waixing_a\0"
+    "ffv\0"
     "x1_005\0"
     ;
 
@@ -152,7 +154,7 @@ const char* const boards_starts[] = {
 // How many of its first bytes each string shares with the one before it.
 const std::uint8_t boards_shared[] = {
     0, 0, 0, 9, 9, 1, 5, 4, 4, 0, 5, 0, 0, 1, 0, 0, 0, 0, 4, 0, 0, 1, 0, 2,
-    0, 7, 1, 0, 3, 0, 0,
+    0, 7, 1, 0, 3, 0, 8, 0,
 };
 
 // For each byte, the two bytes it stands for; two NULs for itself.
@@ -203,36 +205,36 @@ const std::uint32_t chr_crc[] = {
     0x00000000U, 0x22222222U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
     0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
     0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
-    0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
+    0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U, 0x00000000U,
 };
 
 // The sizes of program and character data, in bytes, that occur.
 const std::uint32_t size_pairs[][2] = {
     {6U, 0U}, {16384U, 0U}, {16384U, 8192U}, {32768U, 0U},
-    {65536U, 0U}, {131072U, 0U},
+    {65536U, 0U}, {131072U, 0U}, {524288U, 0U},
 };
 
 // Each entry's sizes: an index into size_pairs.
 const std::uint8_t sizes[] = {
     1, 1, 1, 5, 4, 1, 1, 1, 3, 2, 1, 5, 5, 4, 1, 4,
-    3, 3, 5, 2, 1, 1, 1, 3, 3, 1, 0, 3, 5, 5, 5, 5,
-    1, 1, 1, 1, 1, 1, 1, 1,
+    3, 3, 5, 2, 1, 1, 1, 3, 3, 6, 1, 0, 3, 5, 5, 5,
+    5, 1, 1, 1, 1, 1, 1, 1, 1,
 };
 
 // Each entry's board: its index among the board names.
 const std::uint16_t board[] = {
     14, 14, 24, 5, 6, 20, 10, 17, 17, 12, 21, 16,
     0, 19, 18, 15, 23, 23, 23, 9, 2, 3, 4, 29,
-    7, 11, 17, 13, 1, 8, 22, 26, 27, 27, 27, 28,
-    28, 28, 28, 30,
+    7, 30, 11, 17, 13, 1, 8, 22, 26, 27, 27, 27,
+    28, 28, 28, 28, 31,
 };
 
 // The iNES mapper number, -1 for none, -2 for a board that no number
 // describes.
 const std::int16_t map_no[] = {
     70, 152, -1, 7, 7, 268, 2, 0, 0, 185, -1, 159, 377, 168, -2, 4,
-    4, 4, 4, 3, 206, 88, 154, 74, 1, 7, 0, 13, 2, 2, 241, 2,
-    22, 23, 25, -1, 21, 25, 23, 207,
+    4, 4, 4, 3, 206, 88, 154, 74, 1, 164, 7, 0, 13, 2, 2, 241,
+    2, 22, 23, 25, -1, 21, 25, 23, 207,
 };
 
 const std::size_t alternative_count = 3;
@@ -246,13 +248,13 @@ const std::int16_t alternatives[][3] = {
 // Whether the list marks the data a bad dump (1) or not (0).
 const std::uint8_t bad_dump[] = {
     0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
 // NES 2.0: the submapper.
 const std::uint8_t submapper[] = {
     0, 0, 0, 2, 1, 1, 2, 0, 0, 5, 0, 0, 0, 0, 0, 1, 0, 0, 4, 2, 0, 0, 0, 0,
-    5, 0, 0, 0, 2, 1, 0, 0, 0, 3, 3, 0, 1, 1, 2, 0,
+    5, 0, 0, 0, 0, 2, 1, 0, 0, 0, 3, 3, 0, 1, 1, 2, 0,
 };
 
 // NES 2.0: the shift counts of work RAM, battery-backed RAM, CHR-RAM and
@@ -260,8 +262,8 @@ const std::uint8_t submapper[] = {
 const std::uint16_t ram[] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16,
     0, 39168, 0, 64, 0, 0, 0, 0, 0, 0, 0, 0,
-    2168, 0, 0, 2048, 0, 0, 1792, 0, 0, 0, 0, 0,
-    0, 0, 0, 0,
+    2168, 1845, 0, 0, 2048, 0, 0, 1792, 0, 0, 0, 0,
+    0, 0, 0, 0, 0,
 };
 
 // NES 2.0: the timing (bits 0 and 1), the console type (bits 2 and 3) and
@@ -270,40 +272,40 @@ const std::uint16_t ram[] = {
 // publisher, 3 NTSC for another unlicensed game).
 const std::uint8_t system[] = {
     0, 0, 0, 16, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 2, 48, 0, 48, 0, 0, 0, 0, 35,
-    1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
 // NES 2.0: the default expansion device (bits 0 to 6); bit 7: the cartridge
 // keeps memory under a battery.
 const std::uint8_t expansion[] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 128, 0, 128, 0, 128, 0, 0, 0, 0, 0, 0, 0, 0,
-    136, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    136, 128, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
 // The mirroring the list gives a board that does not switch it: 0 none
 // said, 1 horizontal, 2 vertical, 3 four screens.
 const std::uint8_t mirroring[] = {
     2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
 // The entries in the order of their CRC-32s and sizes, for a binary search.
 const std::uint16_t by_crc[] = {
-    10, 6, 9, 25, 27, 36, 32, 38, 37, 0, 21, 24, 15, 11, 3, 18,
-    28, 29, 31, 4, 8, 23, 17, 16, 14, 12, 35, 33, 34, 1, 22, 13,
-    20, 39, 30, 5, 2, 7, 19, 26,
+    10, 6, 9, 26, 28, 37, 33, 39, 38, 0, 21, 24, 15, 11, 3, 18,
+    29, 30, 32, 4, 8, 23, 17, 16, 14, 12, 36, 34, 35, 1, 22, 25,
+    13, 20, 40, 31, 5, 2, 7, 19, 27,
 };
 
 // In that order, the CRC-32 of each entry's program data, as four planes of
 // count bytes, the highest byte's first.
 const std::uint8_t sorted_prg_crc[] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 17, 75, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 17, 75, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 17, 142, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 9, 11, 17, 57,
-    1, 2, 3, 7, 19, 33, 34, 35, 37, 112, 136, 161, 162, 163, 164, 165, 177, 178, 179, 180, 193, 194, 195, 196,
-    209, 210, 255, 35, 37, 82, 84, 104, 6, 7, 65, 104, 153, 173, 17, 239,
+    0, 0, 0, 0, 0, 0, 0, 0, 17, 142, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 9,
+    11, 17, 57, 1, 2, 3, 7, 19, 33, 34, 35, 37, 112, 136, 161, 162, 163, 164, 165, 177, 178, 179, 180, 193,
+    194, 195, 196, 209, 210, 255, 35, 37, 82, 84, 100, 104, 6, 7, 65, 104, 153, 173, 17, 239,
 };
 
 }  // namespace trellim::known_list
