@@ -98,21 +98,12 @@ std::optional<known_cartridge> find_known_cartridge(data_key prg, data_key chr) 
     return std::tuple(planar_crc(known_list::sorted_prg_crc, known_list::count, position),
                       known_list::chr_crc[index], std::int64_t{sizes[0]}, std::int64_t{sizes[1]});
   };
-  const auto wanted = std::tuple(prg.crc, chr.crc, prg.size, chr.size);
-  std::size_t low = 0;
-  std::size_t high = known_list::count;
-  while (low < high) {
-    const std::size_t middle = low + (high - low) / 2;
-    if (key_at(middle) < wanted) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  if (low == known_list::count || key_at(low) != wanted) {
+  const std::optional<std::size_t> position =
+      find_sorted(known_list::count, key_at, std::tuple(prg.crc, chr.crc, prg.size, chr.size));
+  if (!position) {
     return std::nullopt;
   }
-  return describe(known_list::by_crc[low]);
+  return describe(known_list::by_crc[*position]);
 }
 
 }  // namespace trellim

@@ -111,6 +111,27 @@ struct known_cartridge {
 [[nodiscard]] std::uint32_t planar_crc(const std::uint8_t* planes, std::size_t count,
                                        std::size_t position);
 
+// The position below `count` at which key_at(position) equals `wanted`, in
+// a list sorted by key_at (the first such, by a binary search), or none.
+template <class KeyAt, class Key>
+[[nodiscard]] std::optional<std::size_t> find_sorted(std::size_t count, KeyAt key_at,
+                                                     const Key& wanted) {
+  std::size_t low = 0;
+  std::size_t high = count;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (key_at(middle) < wanted) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low == count || key_at(low) != wanted) {
+    return std::nullopt;
+  }
+  return low;
+}
+
 // The data of entry `index` (below known_list::count).
 [[nodiscard]] data_key known_prg(std::size_t index);
 [[nodiscard]] data_key known_chr(std::size_t index);

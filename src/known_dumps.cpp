@@ -77,21 +77,12 @@ known_dump describe_dump(std::size_t index) {
 std::optional<known_dump> find_known_dump(data_key prg, data_key chr) {
   const dump_key wanted{crc32_combine(prg.crc, chr.crc, static_cast<std::uint64_t>(chr.size)),
                         prg.size, chr.size};
-  // A binary search over the positions in by_crc's order.
-  std::size_t low = 0;
-  std::size_t high = dump_list::count;
-  while (low < high) {
-    const std::size_t middle = low + (high - low) / 2;
-    if (key_at(middle) < wanted) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  if (low == dump_list::count || key_at(low) != wanted) {
+  // The positions are in by_crc's order.
+  const std::optional<std::size_t> position = find_sorted(dump_list::count, key_at, wanted);
+  if (!position) {
     return std::nullopt;
   }
-  return describe_dump(dump_list::by_crc[low]);
+  return describe_dump(dump_list::by_crc[*position]);
 }
 
 std::string standing_text(const known_dump& dump) {
