@@ -3,7 +3,8 @@
 // Do not edit by hand: run the script again.
 // clang-format off
 // 4530 cartridges in the list, 11 without data to key them by;
-// 4509 entries after merging equal data, 4476 with a mapper number.
+// 4509 entries after merging equal data, 4476 with a mapper number,
+// 271 of them above 255.
 #include "known_cartridges.h"
 
 namespace trellim::known_list {

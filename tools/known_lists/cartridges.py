@@ -138,6 +138,7 @@ def write_table(rows, source, entry_count, left_out, out):
     together where compression finds them; board names each once, sorted;
     the two sizes through a small table of the pairs that occur."""
     numbered = sum(1 for row in rows if row["map_no"] is not None)
+    above_255 = sum(1 for row in rows if row["map_no"] is not None and row["map_no"] > 255)
     boards = sorted({row["board"] for row in rows} |
                     {board for row in rows for board, _ in row["boards"]})
     board_index = {value: position for position, value in enumerate(boards)}
@@ -160,7 +161,8 @@ def write_table(rows, source, entry_count, left_out, out):
         "// Do not edit by hand: run the script again.\n"
         "// clang-format off\n"
         f"// {entry_count} cartridges in the list, {left_out} without data to key them by;\n"
-        f"// {len(rows)} entries after merging equal data, {numbered} with a mapper number.\n"
+        f"// {len(rows)} entries after merging equal data, {numbered} with a mapper number,\n"
+        f"// {above_255} of them above 255.\n"
         '#include "known_cartridges.h"\n'
         "\n"
         "namespace trellim::known_list {\n"

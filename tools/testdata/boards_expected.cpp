@@ -3,7 +3,8 @@
 // Do not edit by hand: run the script again.
 // clang-format off
 // 48 cartridges in the list, 3 without data to key them by;
-// 41 entries after merging equal data, 37 with a mapper number.
+// 41 entries after merging equal data, 37 with a mapper number,
+// 2 of them above 255.
 #include "known_cartridges.h"
 
 namespace trellim::known_list {
