@@ -383,10 +383,18 @@ export async function dropFolder(page, folder, { wait = true } = {}) {
   }
 }
 
-// Presses Convert and waits until the page shows the run's result.
-export async function pressConvert(page) {
+// Presses Convert and waits until the page shows the run's result. With
+// `keyboard`, from the keyboard (Convert focused, then Enter), which no move
+// of the button can make miss: for a press while a description is still on
+// its way, whose landing above Convert moves it.
+export async function pressConvert(page, { keyboard = false } = {}) {
   const before = await count(page, 'converted');
-  await page.click('#convert');
+  if (keyboard) {
+    await page.focus('#convert');
+    await page.keyboard.press('Enter');
+  } else {
+    await page.click('#convert');
+  }
   await waitForCount(page, 'converted', before);
 }
 

@@ -22,9 +22,14 @@ const side = fs.readFileSync(path.join(examplesFolder, 'disk.dka'));
 const picked = (folder) => fs.readdirSync(folder).map((name) => path.join(folder, name));
 const unzip = (bytes) => new Map(readZip(bytes).map((entry) => [entry.name, entry.bytes]));
 
+// Pressed from the keyboard (focused, then Enter): the tests here press it
+// as soon as the sets are listed, while their descriptions may still be on
+// their way, and one that lands above the button moves it from under a
+// pointer on its way, which then clicks nothing.
 async function convertAll(page) {
   const before = Number(await page.evaluate(() => document.body.dataset.converted ?? '0'));
-  await page.click('#convert-all');
+  await page.focus('#convert-all');
+  await page.keyboard.press('Enter');
   await waitForCount(page, 'converted', before);
 }
 
@@ -135,7 +140,9 @@ test(`${engine}: Cancel while the sets are read leaves no set stuck`, async () =
   });
   await page.waitForFunction((last) => Number(document.body.dataset.picks ?? 0) > last, {}, before);
   await page.select('#set', 'zz.prm');
-  await pressConvert(page);
+  // Pressed while the sets may still be read again: their description,
+  // when it lands, moves Convert down the page, under a pointer on its way.
+  await pressConvert(page, { keyboard: true });
   assert.equal(await text(page, '#report'), native.report);
   assert.equal((await download(page)).name, 'zz.fds');
   await page.waitForFunction(() => [...document.querySelectorAll('#batch-sets tr')]
