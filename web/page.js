@@ -100,7 +100,12 @@
     if (sets.some((set) => set.label === chosen)) {
       setSelect.value = chosen;
     }
-    setField.hidden = sets.length < 2;
+    // Shown from the pick on, never hidden again before the next pick
+    // (pick hides it): a set that a refused file takes away must not move
+    // the buttons below it.
+    if (sets.length >= 2) {
+      setField.hidden = false;
+    }
     pageBatch.show(table ? sets : [], typedNumber());
   }
 
@@ -252,6 +257,7 @@
       picked.push({ name: file.name, folder, file });
     }
     folders = [...new Set(picked.map((file) => file.folder))];
+    setField.hidden = true;
     // Files of no set (readme.txt, .DS_Store, Thumbs.db) are left out, and
     // said once.
     const others = picked.filter((entry) => !setEnding.test(entry.name) && !/\.nes$/i.test(entry.name));
@@ -375,8 +381,9 @@
   // The header asked for changed: what a conversion would stop at may too,
   // so every set is described again. What the page says of the set may then
   // lose or gain a line; its place keeps the height it had until another set
-  // or pick is chosen, so that NES 2.0 and Convert below it do not move
-  // under the pointer when the new description lands.
+  // or pick is chosen, so that the table of sets below it, and the number
+  // fields in it, do not move under the pointer when the new description
+  // lands.
   async function redescribe() {
     invalidate('the NES 2.0 choice');
     setInfo.style.minHeight = `${setInfo.offsetHeight}px`;

@@ -272,21 +272,94 @@ async function count(page, name) {
 // Waits until the page's counter `name` (picks, described, converted) has
 // gone past `before`. A batch on a busy machine can take minutes: the wait
 // fails only when the page shows no sign of work (its progress bar, the
-// batch's results) for 30 seconds.
+// batch's results) for 30 seconds, and then says what the page showed.
 export async function waitForCount(page, name, before) {
   // The first look only takes the signs as they are.
   for (let seen = null; ;) {
-    const [passed, now] = await page.waitForFunction((key, last, seen) => {
-      const passed = Number(document.body.dataset[key] ?? 0) > last;
-      const now = `${document.getElementById('progress').value} ` +
-        [...document.querySelectorAll('#batch-sets tr')].map((row) => row.cells[3]?.textContent).join('\n');
-      return (passed || now !== seen) && [passed, now];
-    }, { polling: 100, timeout: 30000 }, name, before, seen).then((handle) => handle.jsonValue());
+    let answer;
+    try {
+      answer = await page.waitForFunction((key, last, seen) => {
+        const passed = Number(document.body.dataset[key] ?? 0) > last;
+        const now = `${document.getElementById('progress').value} ` +
+          [...document.querySelectorAll('#batch-sets tr')].map((row) => row.cells[3]?.textContent).join('\n');
+        return (passed || now !== seen) && [passed, now];
+      }, { polling: 100, timeout: 30000 }, name, before, seen).then((handle) => handle.jsonValue());
+    } catch (error) {
+      throw new Error(`waited 30 s for the page's count "${name}" to pass ${before}, with no sign of ` +
+                      `work meanwhile (${error.message}); the page showed:\n${await pageState(page)}`);
+    }
+    const [passed, now] = answer;
     if (passed) {
       return;
     }
     seen = now;
   }
+}
+
+// What the page shows and counts, for a test's failure: its counters, which
+// buttons are there, the result, and the text of the form and the table.
+export async function pageState(page) {
+  return page.evaluate(() => {
+    const shown = (id) => {
+      const node = document.getElementById(id);
+      return `${id}${node.hidden ? ' hidden' : ''}${node.disabled ? ' disabled' : ''}` +
+             `${node.getAttribute('aria-disabled') === 'true' ? ' busy' : ''}`;
+    };
+    return [
+      `counts: ${JSON.stringify({ ...document.body.dataset })}`,
+      `buttons: ${['convert', 'convert-all', 'cancel', 'progress-field', 'download'].map(shown).join(', ')}`,
+      `focus: ${document.activeElement?.id || document.activeElement?.tagName}`,
+      `result: ${document.getElementById('result').textContent}`,
+      `set: ${document.getElementById('set-info').textContent}`,
+      `table:\n${[...document.querySelectorAll('#batch-sets tr')].map((row) =>
+        [...row.cells].map((cell) => cell.textContent).join(' | ')).join('\n')}`,
+    ].join('\n');
+  }).catch((error) => `(the page did not answer: ${error.message})`);
+}
+
+// Watches where the page's buttons are, as a person's eye would, from now
+// until buttonMoves() is asked: every 10 ms, and at every frame the browser
+// draws, the place of each of `ids` that can be pressed (shown, not
+// disabled).
+export async function watchButtons(page, ids) {
+  await page.evaluate((watched) => {
+    const places = Object.fromEntries(watched.map((id) => [id, []]));
+    const look = () => {
+      for (const id of watched) {
+        const node = document.getElementById(id);
+        if (node && !node.hidden && !node.disabled && node.getClientRects().length > 0) {
+          const box = node.getBoundingClientRect();
+          places[id].push([box.left + window.scrollX, box.top + window.scrollY]);
+        }
+      }
+    };
+    const timer = setInterval(look, 10);
+    const frame = () => {
+      look();
+      window.__buttonWatch.frame = requestAnimationFrame(frame);
+    };
+    window.__buttonWatch = { places, timer, frame: requestAnimationFrame(frame) };
+  }, ids);
+}
+
+// Ends watchButtons(): for each button watched, the places it was seen at
+// (rounded to the pixel, in order, each once) and how many looks saw it.
+export async function buttonMoves(page) {
+  return page.evaluate(() => {
+    const watch = window.__buttonWatch;
+    clearInterval(watch.timer);
+    cancelAnimationFrame(watch.frame);
+    return Object.fromEntries(Object.entries(watch.places).map(([id, places]) => {
+      const distinct = [];
+      for (const [x, y] of places) {
+        const last = distinct[distinct.length - 1];
+        if (!last || Math.abs(last[0] - x) > 1 || Math.abs(last[1] - y) > 1) {
+          distinct.push([Math.round(x), Math.round(y)]);
+        }
+      }
+      return [id, { looks: places.length, places: distinct }];
+    }));
+  });
 }
 
 // Picks `files` (paths) in the page's file input, as a person does, and
@@ -383,26 +456,16 @@ export async function dropFolder(page, folder, { wait = true } = {}) {
   }
 }
 
-// Presses Convert and waits until the page shows the run's result. With
-// `keyboard`, from the keyboard (Convert focused, then Enter), which no move
-// of the button can make miss: for a press while a description is still on
-// its way, whose landing above Convert moves it.
-export async function pressConvert(page, { keyboard = false } = {}) {
+// Presses Convert, a click where it is as a person clicks it, and waits
+// until the page shows the run's result.
+export async function pressConvert(page) {
   const before = await count(page, 'converted');
-  if (keyboard) {
-    await page.focus('#convert');
-    await page.keyboard.press('Enter');
-  } else {
-    await page.click('#convert');
-  }
+  await page.click('#convert');
   await waitForCount(page, 'converted', before);
 }
 
 // Ticks or clears NES 2.0 and waits until the sets are described again for
-// it. What the page says of the chosen set changes then, above Convert, and
-// moves it: a click meant for Convert that lands while it moves (64 px for a
-// set too large for iNES) hits nothing, as it would for a person who clicked
-// before the page settled.
+// it, so that what the test reads next is said of the header it asked for.
 export async function toggleNes2(page) {
   const before = await count(page, 'described');
   await page.click('#nes2');

@@ -22,14 +22,12 @@ const side = fs.readFileSync(path.join(examplesFolder, 'disk.dka'));
 const picked = (folder) => fs.readdirSync(folder).map((name) => path.join(folder, name));
 const unzip = (bytes) => new Map(readZip(bytes).map((entry) => [entry.name, entry.bytes]));
 
-// Pressed from the keyboard (focused, then Enter): the tests here press it
-// as soon as the sets are listed, while their descriptions may still be on
-// their way, and one that lands above the button moves it from under a
-// pointer on its way, which then clicks nothing.
+// Pressed as soon as the sets are listed, while their descriptions may
+// still be on their way: what lands then is below the button, which stays
+// where the pointer finds it.
 async function convertAll(page) {
   const before = Number(await page.evaluate(() => document.body.dataset.converted ?? '0'));
-  await page.focus('#convert-all');
-  await page.keyboard.press('Enter');
+  await page.click('#convert-all');
   await waitForCount(page, 'converted', before);
 }
 
@@ -140,9 +138,8 @@ test(`${engine}: Cancel while the sets are read leaves no set stuck`, async () =
   });
   await page.waitForFunction((last) => Number(document.body.dataset.picks ?? 0) > last, {}, before);
   await page.select('#set', 'zz.prm');
-  // Pressed while the sets may still be read again: their description,
-  // when it lands, moves Convert down the page, under a pointer on its way.
-  await pressConvert(page, { keyboard: true });
+  // Pressed while the sets may still be read again.
+  await pressConvert(page);
   assert.equal(await text(page, '#report'), native.report);
   assert.equal((await download(page)).name, 'zz.fds');
   await page.waitForFunction(() => [...document.querySelectorAll('#batch-sets tr')]

@@ -2,12 +2,14 @@
 // wrong download, a stuck form or a frozen tab.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
 import {
-  browserForTests, convertInPage, data, download, dropFiles, engine, fill, makeSet, openPage,
-  pickFiles, pressConvert, runNative, text, toggleNes2, visible, waitForCount,
+  browserForTests, buttonMoves, convertInPage, data, download, dropFiles, dropFolder, engine,
+  examplesFolder, fill, makeSet, openPage, pickFiles, pressConvert, runNative, text, toggleNes2,
+  visible, waitForCount, watchButtons,
 } from './browser.mjs';
 
 const kib = 1024;
@@ -221,6 +223,64 @@ test(`${engine}: a description still on its way is kept`, async () => {
     assert.match(await text(page, '#preview-note'), /^No preview for a disk set/, `round ${round}`);
   }
   await context.close();
+});
+
+// A person presses a button as soon as it is there. What the page says of
+// the sets lands later, and must not move a button from under the pointer:
+// for forty disk sets of a dropped folder (Convert all pressed the moment
+// it shows) and for one set (Convert), every button is seen at one place
+// from the pick until the run has ended, and the click converts.
+test(`${engine}: the buttons stay where they are while the sets are described`, async () => {
+  const side = fs.readFileSync(path.join(examplesFolder, 'disk.dka'));
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'trellim-still-'));
+  const top = path.join(root, 'games');
+  for (let i = 0; i < 40; ++i) {
+    const folder = path.join(top, `d${String(i).padStart(2, '0')}`);
+    fs.mkdirSync(folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, 'd.prm'), 'HD');
+    fs.writeFileSync(path.join(folder, 'd.dka'), side);
+  }
+  const one = makeSet({ 'd.prm': 'HD', 'd.dka': side });
+  const watched = ['convert', 'convert-all', 'cancel', 'download'];
+  const cases = [
+    {
+      why: 'forty sets, Convert all',
+      button: '#convert-all',
+      pick: (page) => dropFolder(page, top, { wait: false }),
+      result: 'Converted 40 sets into games.zip (',
+    },
+    {
+      why: 'one set, Convert',
+      button: '#convert',
+      pick: async (page) => (await page.$('#files')).uploadFile(...picked(one)),
+      result: 'Converted: d.fds (65516 bytes) is ready.',
+    },
+  ];
+  for (const { why, button, pick, result } of cases) {
+    const { context, page } = await openPage(browser);
+    const before = await count(page, 'converted');
+    await watchButtons(page, watched);
+    await pick(page);
+    await page.waitForFunction((selector) => {
+      const node = document.querySelector(selector);
+      return !node.hidden && !node.disabled;
+    }, {}, button);
+    await page.click(button);
+    await waitForCount(page, 'converted', before);
+    // The descriptions have landed, and the download has been offered.
+    await page.waitForFunction(() => [...document.querySelectorAll('#batch-sets tr')]
+      .every((row) => row.cells[1].textContent !== 'being read'));
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const moves = await buttonMoves(page);
+    assert.ok((await text(page, '#result')).startsWith(result), `${why}: ${await text(page, '#result')}`);
+    for (const [id, seen] of Object.entries(moves)) {
+      assert.ok(seen.places.length <= 1, `${why}: ${id} moved: ${JSON.stringify(seen.places)}`);
+    }
+    assert.ok(moves.cancel.looks > 0 && moves.download.looks > 0, `${why}: ${JSON.stringify(moves)}`);
+    await context.close();
+  }
+  fs.rmSync(root, { recursive: true });
+  fs.rmSync(one, { recursive: true });
 });
 
 // Convert and Cancel in one task of the page's script: each answer goes to
