@@ -22,6 +22,8 @@ option(TRELLIM_UNIT_TESTS "Build the unit tests" ON)
 
 if(TRELLIM_UNIT_TESTS)
   add_executable(trellim_unit_tests
+    src/collection_report_test.cpp
+    src/command_line_test.cpp
     src/crc32_test.cpp
     src/disk_side_test.cpp
     src/file_set_test.cpp
@@ -31,6 +33,7 @@ if(TRELLIM_UNIT_TESTS)
     src/nes_header_test.cpp
     src/nes2_fields_test.cpp
     src/output_file_test.cpp
+    src/platform_names_test.cpp
     src/shell_words_test.cpp
     src/string_table_test.cpp
     src/started_alone_test.cpp
@@ -45,6 +48,7 @@ add_executable(trellim_blackbox_tests
   tests/blackbox.cpp
   tests/disk_mode_test.cpp
   tests/expected_texts.cpp
+  tests/run_collection_test.cpp
   tests/run_command_line_test.cpp
   tests/run_durability_test.cpp
   tests/run_fds_test.cpp

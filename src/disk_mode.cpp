@@ -299,14 +299,14 @@ disk_set_description describe_sides(const disk_sides& sides, std::uint32_t crc) 
   return description;
 }
 
-void report_disk(const disk_sides& sides, std::uint32_t crc) {
-  const disk_set_description description = describe_sides(sides, crc);
+disk_set_description report_disk(const disk_sides& sides, std::uint32_t crc) {
+  disk_set_description description = describe_sides(sides, crc);
   if (const std::optional<known_disk>& disk = description.known) {
     messages::print(messages::known_disk, {disk->title, serial_text(*disk)});
     if (disk->bad_dump) {
       messages::print(messages::dump_standing, {messages::bad_disk});
     }
-    return;
+    return description;
   }
   messages::print(messages::disk_not_known);
   if (!description.block1.empty()) {
@@ -315,6 +315,7 @@ void report_disk(const disk_sides& sides, std::uint32_t crc) {
   if (!description.probably.empty()) {
     messages::print(messages::disk_probably, {description.probably});
   }
+  return description;
 }
 
 disk_set_description describe_disk_set(const file_set_names& names, disk_files& disks) {

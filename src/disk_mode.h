@@ -91,8 +91,8 @@ struct disk_set_description {
 
 // The report's lines that name the disk: the list's entry for the sides'
 // CRC-32, or what block 1 of the first side says and the listed disks its
-// game code names.
-void report_disk(const disk_sides& sides, std::uint32_t crc);
+// game code names. Returns the description they were made from.
+disk_set_description report_disk(const disk_sides& sides, std::uint32_t crc);
 
 // A disk set converted as it is: advice that emulators take a .fds, with
 // the command, and the disk the list knows, where the files read as sides.

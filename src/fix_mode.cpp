@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "collection_report.h"
+#include "command_line.h"
 #include "crc32.h"
 #include "disk_mode.h"
 #include "disk_side.h"
@@ -18,6 +20,7 @@
 #include "messages.h"
 #include "output_file.h"
 #include "platform.h"
+#include "run.h"
 #include "transfer.h"
 
 namespace trellim {
@@ -201,12 +204,14 @@ ines_header::bytes_type finished_bytes(const run_state& state, const image_heade
 }
 
 // Writes `header` and the image's bytes after its old header into a new
-// file that replaces the image.
-int replace_image(const std::string& name, const std::vector<unsigned char>& image,
-                  const ines_header::bytes_type& header) {
+// file that replaces the image (or, in a collection's other folder, is the
+// image there); `final_text` says which.
+int replace_image(run_state& state, const std::vector<unsigned char>& image,
+                  const ines_header::bytes_type& header, std::string_view final_text) {
+  const std::string name = planned_name(state, std::string(state.pasofile));
+  state.in_place = state.plan == nullptr || state.plan->folder.empty();
   output_file output;
-  if (!output.create_for(name, {})) {
-    messages::print(messages::cannot_be_created, name);
+  if (!create_output(state, output, name, {})) {
     return status_failed;
   }
   const std::size_t rest = image.size() - nes_header_size;
@@ -216,7 +221,7 @@ int replace_image(const std::string& name, const std::vector<unsigned char>& ima
   if (!written) {
     messages::print(messages::write_error);
   }
-  return finish_output(output, written, name, messages::fixed);
+  return finish_output(state, output, written, name, final_text);
 }
 
 // A cartridge image: its header rebuilt as a conversion of its data as a set
@@ -283,13 +288,21 @@ int fix_cartridge(run_state& state, const image_file& image, const image_header&
     messages::print(messages::data_past, {name, std::to_string(past)});
   }
   if (rebuilt.bytes == old.bytes) {
+    // Into another folder, the collection holds it all the same.
+    if (state.plan != nullptr && state.plan->copy_when_right) {
+      return replace_image(state, image.bytes, rebuilt.bytes, messages::copied);
+    }
     if (!messages::deliver()) {
       return status_failed;
     }
     messages::print(messages::already_right, name);
+    if (state.outcome != nullptr) {
+      state.outcome->result = set_result::already_right;
+      state.outcome->image = name;
+    }
     return status_succeeded;
   }
-  return replace_image(name, image.bytes, rebuilt.bytes);
+  return replace_image(state, image.bytes, rebuilt.bytes, messages::fixed);
 }
 
 // Where each side goes in the .fds: where its block 1 puts it (disk 1 side
@@ -352,7 +365,7 @@ std::int64_t chr_size(const std::vector<unsigned char>& image) {
 
 // An image in the old disk layout: its sides, each read as --fds reads a
 // disk file, into IMAGE.fds; the image itself stays as it was.
-int fix_disk_image(const run_state& state, const image_file& image,
+int fix_disk_image(run_state& state, const image_file& image,
                    const std::vector<old_disk_side>& found) {
   const std::string name(state.pasofile);
   const file_set_names labels = side_labels(name);
@@ -371,9 +384,9 @@ int fix_disk_image(const run_state& state, const image_file& image,
   if (image.identity) {
     inputs.push_back(*image.identity);
   }
+  const std::string fds = planned_name(state, labels.fds);
   output_file output;
-  if (!output.create_for(labels.fds, inputs)) {
-    messages::print(messages::cannot_be_created, labels.fds);
+  if (!create_output(state, output, fds, inputs)) {
     return status_failed;
   }
   crc32 checksum;
@@ -382,9 +395,9 @@ int fix_disk_image(const run_state& state, const image_file& image,
     messages::print(messages::chr_left_out, "the character data of " + name);
   }
   if (written) {
-    report_disk(sides, checksum.value());
+    note_disk(state, report_disk(sides, checksum.value()));
   }
-  const int status = finish_output(output, written, labels.fds);
+  const int status = finish_output(state, output, written, fds);
   if (status == status_succeeded) {
     messages::advise(messages::advice_bios, {});
   }
@@ -454,6 +467,29 @@ int fix_image(run_state& state, const char* map_no) {
     return fix_disk_image(state, *image, *kind.sides);
   }
   return fix_cartridge(state, *image, *kind.header);
+}
+
+int fix_images(const command_line& given, const output_plan* plan) {
+  // A dry run of --fix alone is a plan of its own: every image in its place.
+  output_plan dry_run;
+  dry_run.dry_run = true;
+  if (plan == nullptr && given.dry_run) {
+    plan = &dry_run;
+  }
+  if (given.names.size() == 1) {
+    return run_one_image(given, given.names.front(), plan, nullptr);
+  }
+  int status = status_succeeded;
+  collection_counts counts;
+  for (const char* const image : given.names) {
+    run_outcome outcome;
+    const int image_status = run_one_image(given, image, plan, &outcome);
+    status = std::max(status, image_status);
+    counts.add(image_status == status_succeeded ? outcome.result : set_result::failed);
+    messages::print("\n");
+  }
+  messages::print(summary_line(counts, true, given.dry_run));
+  return status;
 }
 
 std::string fixed_fds_name(const std::string& image) {

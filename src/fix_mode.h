@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "run_state.h"
 
 namespace trellim {
@@ -24,6 +25,11 @@ inline constexpr std::int64_t fixed_image_limit = std::int64_t{128} << 20;
 // `map_no` as given ("auto" for the lists'). Prints the report and returns
 // the exit status.
 [[nodiscard]] int fix_image(run_state& state, const char* map_no);
+
+// --fix of every image `given` names, each with its report as a run of its
+// own would print it; several end with a summary. With --dry-run, nothing
+// is written. `plan` is a collection's, or null. Returns the worst status.
+[[nodiscard]] int fix_images(const command_line& given, const output_plan* plan);
 
 // The .fds an old disk image `image` becomes: its name with ".fds" in place
 // of its last ending.

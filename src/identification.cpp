@@ -13,6 +13,36 @@ namespace trellim {
 
 namespace {
 
+// What the lists say of the data, into the collection's outcome: the
+// title, board and standing, and the number where the run takes it.
+void note_listed(const run_state& state, const std::optional<known_cartridge>& known,
+                 const std::optional<known_dump>& dump) {
+  run_outcome* const outcome = state.outcome;
+  if (outcome == nullptr) {
+    return;
+  }
+  if (known) {
+    outcome->title = known->title;
+    outcome->board = known->board;
+    outcome->standing = known->bad_dump ? std::string(messages::bad_cartridge_dump) : "";
+  } else if (dump) {
+    outcome->title = dump->name;
+    outcome->board = dump->origin ? dump->origin->board : "";
+    outcome->standing = standing_text(*dump);
+  }
+}
+
+// The command that converts the set alone, for the collection's line, when
+// the number is what stopped the run: with a number to find, or with --nes2
+// where only a NES 2.0 header holds the list's.
+void note_alone(const run_state& state, bool nes2_holds_it) {
+  if (state.outcome == nullptr) {
+    return;
+  }
+  state.outcome->alone = nes2_holds_it ? command_for(state, state.pasofile, "--nes2 ") + " auto"
+                                       : command_for(state, state.pasofile) + " NUMBER";
+}
+
 // Advice when the list knows the set under another number than `map_no`:
 // one board with another number, or boards that disagree, none of them on
 // `map_no`.
@@ -91,6 +121,7 @@ bool fits_the_header(const run_state& state, std::string_view name, std::uint16_
   }
   messages::print(messages::auto_needs_nes2, {name, std::to_string(map_no)});
   messages::advise(messages::advice_nes2_auto, {command_for(state, state.pasofile, "--nes2 ")});
+  note_alone(state, true);
   return false;
 }
 
@@ -116,6 +147,7 @@ bool take_cartridge_number(run_state& state, const known_cartridge& known) {
       messages::advise(messages::advice_no_number_exists, {known.board});
     } else {
       messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
+      note_alone(state, false);
     }
     return false;
   }
@@ -141,6 +173,7 @@ bool take_dump_number(run_state& state, const known_dump& dump) {
       messages::print(messages::dump_standing, {standing});
     }
     messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
+    note_alone(state, false);
     return false;
   }
   if (!fits_the_header(state, dump.name, *dump.map_no)) {
@@ -181,6 +214,18 @@ bool identify(run_state& state) {
 
 bool identify_as(run_state& state, const std::optional<known_cartridge>& known,
                  const std::optional<known_dump>& dump) {
+  note_listed(state, known, dump);
+  if (!identify_number(state, known, dump)) {
+    return false;
+  }
+  if (state.outcome != nullptr) {
+    state.outcome->map_no = std::to_string(state.map_no);
+  }
+  return true;
+}
+
+bool identify_number(run_state& state, const std::optional<known_cartridge>& known,
+                     const std::optional<known_dump>& dump) {
   if (!state.map_no_from_list) {
     if (known) {
       advise_on_listed_number(*known, state.map_no);
@@ -190,6 +235,7 @@ bool identify_as(run_state& state, const std::optional<known_cartridge>& known,
   } else if (!known && !dump) {
     messages::print(messages::auto_not_known);
     messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
+    note_alone(state, false);
     return false;
   } else if (known ? !take_cartridge_number(state, *known) : !take_dump_number(state, *dump)) {
     return false;

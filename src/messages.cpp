@@ -30,13 +30,27 @@ std::string fill_in(std::string_view text, std::initializer_list<std::string_vie
   return out.append(text.substr(done));
 }
 
+capture* capturing = nullptr;
+
 }  // namespace
+
+capture::capture() {
+  capturing = this;
+}
+
+capture::~capture() {
+  capturing = nullptr;
+}
 
 std::string filled(std::string_view text, std::initializer_list<std::string_view> values) {
   return fill_in(text, values);
 }
 
 void print(std::string_view text, std::initializer_list<std::string_view> values) {
+  if (capturing != nullptr) {
+    capturing->report.append(fill_in(text, values));
+    return;
+  }
   platform::write_standard_output(fill_in(text, values));
 }
 
@@ -45,11 +59,15 @@ void print_report(std::string_view name, std::int64_t get_len) {
 }
 
 void advise(std::string_view text, std::initializer_list<std::string_view> values) {
+  if (capturing != nullptr) {
+    capturing->advice.append(fill_in(text, values));
+    return;
+  }
   platform::write_standard_error(fill_in(text, values));
 }
 
 bool deliver() {
-  return platform::finish_standard_output();
+  return capturing != nullptr || platform::finish_standard_output();
 }
 
 }  // namespace trellim::messages

@@ -13,6 +13,13 @@
 namespace trellim::messages {
 
 inline constexpr std::string_view usage = " trellim pasofile map-no \n\n";
+// The usage of --fix and of --all, for a command line of theirs that is
+// none.
+inline constexpr std::string_view usage_fix =
+    " trellim [--nes2] [--dry-run] --fix image [map-no]   or   --fix image image ... \n\n";
+inline constexpr std::string_view usage_all =
+    " trellim [--nes2] [--fix] --all [--titles] [--to out] [--report file.csv] [--dry-run] "
+    "folder \n\n";
 // After the usage line, for --help or -h.
 inline constexpr std::string_view help =
     "Turns an NES game kept as a Pasofami file set (pasofile.prm with .prg and\n"
@@ -71,6 +78,30 @@ inline constexpr std::string_view fix_with_fds =
     "\n\n";
 inline constexpr std::string_view fix_with_repeat_prg =
     "--fix and --repeat-prg not together: --fix never moves an image's data \n\n <BR> \n\n";
+inline constexpr std::string_view collection_options_alone =
+    "--titles, --to and --report are for --all: they name, place and list a collection's "
+    "images \n\n <BR> \n\n";
+inline constexpr std::string_view dry_run_alone =
+    "--dry-run is for --all and --fix: a single conversion writes its image or nothing "
+    "\n\n <BR> \n\n";
+inline constexpr std::string_view all_with_fds =
+    "--all and --fds not together: --all converts each disk set into its .fds itself \n\n <BR> "
+    "\n\n";
+inline constexpr std::string_view all_with_repeat_prg =
+    "--all and --repeat-prg not together: --all writes 8 KiB of program data twice itself "
+    "\n\n <BR> \n\n";
+inline constexpr std::string_view fix_titles_in_place =
+    "--titles with --all --fix needs --to: a repair in place keeps each image's name \n\n <BR> "
+    "\n\n";
+inline constexpr std::string_view fix_number_with_images =
+    "map-no:%s with more than one image: a number is for one image; several take auto "
+    "\n\n <BR> \n\n";
+// --all with a folder it cannot read: the folder, why.
+inline constexpr std::string_view folder_cannot_be_read =
+    "folder:%s cannot be read: %s \n\n <BR> \n\n";
+// --to with something there that is no folder, or a folder that cannot be
+// made: what, why.
+inline constexpr std::string_view to_cannot_be_made = "folder:%s cannot be made: %s \n\n <BR> \n\n";
 // --fix with a file it cannot take as an image: the file, what was found.
 inline constexpr std::string_view not_an_image = "file:%s is not an iNES image: %s \n\n <BR> \n\n";
 // --fix with an image whose header counts more data than follows it: the
@@ -166,7 +197,26 @@ inline constexpr std::string_view created = "\nFile : %s  Created  \n";
 // --fix: the image with its new header in place, or left as it was.
 inline constexpr std::string_view fixed = "\nFile : %s  Fixed  \n";
 inline constexpr std::string_view already_right = "\nFile : %s  already right  \n";
+// A collection's image: one with the very bytes written was there already;
+// an image already right copied into another folder.
+inline constexpr std::string_view already_there = "\nFile : %s  already there  \n";
+inline constexpr std::string_view copied = "\nFile : %s  Copied  \n";
 inline constexpr std::string_view not_created = "\nFile : %s  not created  \n";
+
+// A collection's words for what its lines and rows say: data files with
+// no parameter file beside them (the parameter file they need), 8 KiB of
+// program data written twice, a flush that failed, and an interruption.
+inline constexpr std::string_view collection_no_parameter_file =
+    "no parameter file beside it: make %s (an empty file is a valid default: no mirroring or "
+    "battery letter), then run trellim --all again";
+inline constexpr std::string_view collection_prg_repeated =
+    "8 KiB of program data written twice, as --repeat-prg writes it: the only iNES image of it "
+    "that loads";
+inline constexpr std::string_view collection_not_durable =
+    "Write Error: the image could not be flushed to stable storage";
+inline constexpr std::string_view collection_interrupted =
+    "Interrupted: the sets after the last line are not done; run the same command again to do "
+    "them.\n";
 
 // Advice on standard error; it never changes the exit status.
 inline constexpr std::string_view advice_listed_otherwise =
@@ -254,8 +304,24 @@ inline constexpr std::string_view advice_inst_rom =
     "trellim: the list of dumps says the last 8192 bytes of %s are the PlayChoice-10's INST "
     "ROM: the NES 2.0 header does not count them as character data, and they follow it in "
     "the image as they stand\n";
+inline constexpr std::string_view advice_collection_failed =
+    "trellim: each failed set's line says why; convert one alone (trellim SET NUMBER, or "
+    "trellim --fds SET) to read its whole report\n";
 // Any one text of advice.
 inline constexpr std::string_view advice_line = "trellim: %s\n";
+
+// While a capture lives, what is printed and advised is kept in it instead
+// of going out: the run of one set of a collection, whose report the
+// collection reads and sums up in a line of its own. Captures do not nest.
+class capture {
+ public:
+  capture();
+  ~capture();
+  capture(const capture&) = delete;
+  capture& operator=(const capture&) = delete;
+  std::string report;  // what went to standard output
+  std::string advice;  // what went to standard error
+};
 
 // `text` with its fields filled in with `values`, in order. A value is
 // never read as a format, so a '%' in a name stays as it is.

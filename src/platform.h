@@ -113,15 +113,100 @@ inline constexpr unsigned temporary_name_attempts = 100;
 // removes it first and then ends the process as it would have.
 [[nodiscard]] std::FILE* create_output(const std::string& target, bool keep_attributes);
 
+// The new file is opened for reading as well as writing, so that what was
+// written can be read back through the same stream before it is closed.
+
 // Writes out what `stream` still buffers, flushes the file to stable storage
-// and closes the stream. Returns false when any of these fails. The file
-// stays pending.
+// (unless durability is deferred, see defer_durability) and closes the
+// stream. Returns false when any of these fails. The file stays pending.
 [[nodiscard]] bool close_output(std::FILE* stream);
 
 // Moves the closed output onto its target, replacing a file of that name in
-// one step, and makes the move itself durable. Returns false when the move
+// one step (or, without `may_replace`, failing where any file has that name
+// by then), and makes the move itself durable. Returns false when the move
 // fails; the output is then still pending.
-[[nodiscard]] bool commit_output();
+[[nodiscard]] bool commit_output(bool may_replace = true);
+
+// Gives the pending output another target: `target`, a name in the same
+// folder as the target it was created for.
+void retarget_output(const std::string& target);
+
+// With `deferred`, an output that takes a name where no file stood is not
+// flushed to stable storage at its close and commit: the caller makes
+// every such output durable at once with make_outputs_durable() before it
+// says that any of them is written. An output that replaces a file is
+// still flushed before the move, so that no earlier file is ever lost to
+// a power cut. Where the system has no cheaper way than a flush per file
+// (only Linux has one), deferring changes nothing.
+void defer_durability(bool deferred);
+[[nodiscard]] bool durability_deferred();
+// Flushes every file system that a deferred output was committed on since
+// the last call. Returns false when a flush fails.
+[[nodiscard]] bool make_outputs_durable();
+
+// A file of the caller's own, read and written as bytes, that no other
+// program sees and that is gone once it is closed or the process ends; in
+// the system's folder for temporary files. Null when none can be made.
+[[nodiscard]] std::FILE* open_scratch_file();
+
+// ---------------------------------------------------------------------------
+// Collections (trellim --all): a folder walked, names every system takes,
+// folders made, an interruption noted rather than obeyed at once.
+
+// The separator the platform's own commands put between folders.
+[[nodiscard]] char folder_separator();
+
+enum class entry_kind { file, folder, other };
+struct folder_entry {
+  std::string name;
+  entry_kind kind = entry_kind::other;  // what a symbolic link leads to
+  std::optional<file_identity> identity;
+};
+
+// The entries of the folder `name`, without "." and "..", each with what it
+// is (symbolic links followed; a link to nothing is `other`). Returns false
+// with `reason` set ("permission denied") when the folder cannot be read.
+[[nodiscard]] bool read_folder(const std::string& name, std::vector<folder_entry>& entries,
+                               std::string& reason);
+
+// While a collection takes the files of one folder, the names that folder
+// held when it was read, so that finding an input in another letter case
+// (open_for_reading) looks among them instead of reading the folder again
+// for every file: `folder` as a name's folder part is written (empty for
+// the current folder). An empty `entries` forgets them. Windows file
+// systems match letter case themselves, and there it does nothing.
+void know_folder(const std::string& folder, std::vector<std::string> entries);
+
+// The identity of what `name` leads to, links followed; nothing when there
+// is nothing there.
+[[nodiscard]] std::optional<file_identity> identify_name(const std::string& name);
+
+// Makes the folder `name` and each folder on its way that is missing.
+// Returns false with `reason` set when one cannot be made.
+[[nodiscard]] bool make_folders(const std::string& name, std::string& reason);
+
+// `name` made into a file name that every system takes as it is and keeps
+// apart from every other: no character Windows refuses in a name, no
+// control character, no trailing dot or blank, not a device name (CON, NUL,
+// COM1 ...) with or without an ending, and at most 200 bytes of UTF-8,
+// `ending` (".nes") kept. Characters that have a plain stand-in get it
+// (": " becomes " - ", "/" becomes "-"); the rest are left out.
+[[nodiscard]] std::string name_every_system_takes(std::string_view name, std::string_view ending);
+
+// From here on, an interruption (Ctrl-C, SIGTERM or SIGHUP; on Windows
+// Ctrl-C and Ctrl-Break) does not end the process: it is noted, and
+// interruption() says that one came, so that the caller can finish what it
+// has in hand. A second interruption ends the process at once.
+void note_interruptions();
+// The interruption noted (a signal number on POSIX), 0 when none came.
+[[nodiscard]] int interruption();
+// Ends the process as `interruption` would have ended it, so that its
+// caller sees the status an interrupted program gives.
+[[noreturn]] void end_as_interrupted(int interruption);
+
+// Whether standard error shows on a terminal, where a line can be drawn
+// again in place.
+[[nodiscard]] bool error_stream_is_terminal();
 
 // Closes `open_stream`, the output's stream if it is still open (else null),
 // and removes the pending output, whatever it has become.

@@ -103,6 +103,13 @@ bool equal_in_any_case(std::string_view a, std::string_view b) {
          });
 }
 
+// The folder a collection takes its files from, and its entries.
+struct known_folder {
+  std::string folder;
+  std::vector<std::string> entries;
+};
+known_folder known;
+
 // The one entry of the folder of `name`, other than the last part of `name`
 // itself, whose name equals that last part without regard to ASCII letter
 // case, with the folder part kept as given; nothing when no entry or more
@@ -110,6 +117,17 @@ bool equal_in_any_case(std::string_view a, std::string_view b) {
 std::optional<std::string> entry_in_any_case(const std::string& name) {
   const std::string::size_type folder_end = folder_length(name);
   const std::string_view last_part = std::string_view(name).substr(folder_end);
+  if (!known.entries.empty() && std::string_view(name).substr(0, folder_end) == known.folder) {
+    std::optional<std::string> found;
+    int matches = 0;
+    for (const std::string& entry : known.entries) {
+      if (entry != last_part && equal_in_any_case(entry, last_part)) {
+        found = name.substr(0, folder_end) + entry;
+        ++matches;
+      }
+    }
+    return matches == 1 ? found : std::nullopt;
+  }
   const int fd = open_folder(folder_of(name), O_RDONLY);
   if (fd < 0) {
     return std::nullopt;
@@ -136,6 +154,11 @@ std::optional<std::string> entry_in_any_case(const std::string& name) {
 }
 
 }  // namespace
+
+void know_folder(const std::string& folder, std::vector<std::string> entries) {
+  known.folder = folder;
+  known.entries = std::move(entries);
+}
 
 std::vector<std::string> folder_entries(const std::string& name) {
   std::vector<std::string> names;

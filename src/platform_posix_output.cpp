@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform.h"
 #include "platform_posix_names.h"
@@ -28,8 +30,23 @@ struct pending_output {
   std::string target;     // the target's last part, in that folder
   int unnamed = -1;       // the unnamed file, kept open to name it at the commit
   std::string temporary;  // the named temporary file, while there is one
+  bool flushed = false;   // flushed to stable storage at its close
 };
 pending_output pending;
+
+// Deferred durability (defer_durability): whether it is on, and a folder
+// held open on each file system that an output not yet flushed was
+// committed on.
+bool deferring = false;
+std::vector<int> unflushed_file_systems;
+
+// A signal noted by note_interruptions(), 0 for none.
+volatile std::sig_atomic_t noted_interruption = 0;
+bool noting_interruptions = false;
+
+bool is_noted_signal(int signal_number) {
+  return signal_number == SIGINT || signal_number == SIGTERM || signal_number == SIGHUP;
+}
 
 // The named temporary file to remove when a signal ends the process: a
 // folder and a name in it, so that the removal never has to walk a long name.
@@ -86,7 +103,18 @@ extern "C" void end_on_signal(int signal_number) {
   (void)raise(signal_number);
 }
 
-// Installs end_on_signal for every ending signal, once. A signal that the
+// An interruption while they are noted: the first is noted and the
+// process goes on; a second ends it as end_on_signal does.
+extern "C" void note_signal(int signal_number) {
+  if (noted_interruption != 0) {
+    end_on_signal(signal_number);
+    return;
+  }
+  noted_interruption = signal_number;
+}
+
+// Installs end_on_signal for every ending signal, once; the interruptions
+// that note_interruptions() notes keep their handler. A signal that the
 // program's caller set to be ignored stays ignored.
 void install_signal_handlers() {
   static bool installed = false;
@@ -101,6 +129,7 @@ void install_signal_handlers() {
   for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
     struct sigaction previous {};
     if (sigismember(&set, signal_number) == 1 &&
+        !(noting_interruptions && is_noted_signal(signal_number)) &&
         sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
       (void)sigaction(signal_number, &action, nullptr);
     }
@@ -168,7 +197,7 @@ std::string proc_name(int fd) {
 // refuses one. The commit names it through /proc, so without /proc it is
 // not used.
 int create_unnamed() {
-  const int fd = openat(pending.folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const int fd = openat(pending.folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) {
     return -1;
   }
@@ -205,7 +234,7 @@ int create_named() {
     const signals_held held;
     pending.temporary = temporary_name(attempt);
     const int fd = openat(pending.folder, pending.temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                          O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       guard_temporary();
       return fd;
@@ -220,25 +249,35 @@ int create_named() {
 }
 
 // Moves the named temporary file onto the target, which rename() replaces in
-// one step.
-bool move_temporary() {
+// one step; without `may_replace`, a link to the target's name, which fails
+// where anything has that name, and the temporary name removed.
+bool move_temporary(bool may_replace) {
   const signals_held held;
-  if (renameat(pending.folder, pending.temporary.c_str(), pending.folder, pending.target.c_str()) !=
-      0) {
-    return false;
+  if (may_replace) {
+    if (renameat(pending.folder, pending.temporary.c_str(), pending.folder,
+                 pending.target.c_str()) != 0) {
+      return false;
+    }
+  } else {
+    if (linkat(pending.folder, pending.temporary.c_str(), pending.folder, pending.target.c_str(),
+               0) != 0) {
+      return false;
+    }
+    (void)unlinkat(pending.folder, pending.temporary.c_str(), 0);
   }
   forget_temporary();
   return true;
 }
 
 // Gives the unnamed file the target's name. Where nothing stands there, one
-// link does it; an earlier file is replaced by rename(), so the file first
-// gets a temporary name, guarded like any other, for the moment in between.
-bool name_unnamed() {
+// link does it; an earlier file is replaced by rename() (where it may be),
+// so the file first gets a temporary name, guarded like any other, for the
+// moment in between.
+bool name_unnamed(bool may_replace) {
   if (link_unnamed(pending.target.c_str())) {
     return true;
   }
-  if (errno != EEXIST) {
+  if (errno != EEXIST || !may_replace) {
     return false;
   }
   for (unsigned attempt = 0; attempt < temporary_name_attempts; ++attempt) {
@@ -256,7 +295,44 @@ bool name_unnamed() {
       }
     }
   }
-  return !pending.temporary.empty() && move_temporary();
+  return !pending.temporary.empty() && move_temporary(true);
+}
+
+// Whether the pending folder was opened so that its file system can be
+// flushed through it (not only passed through).
+bool folder_can_be_flushed() {
+#ifdef O_PATH
+  const int flags = fcntl(pending.folder, F_GETFL);
+  return flags >= 0 && (flags & O_PATH) == 0;
+#else
+  return true;
+#endif
+}
+
+// Whether the target's name leads to nothing now.
+bool target_is_free() {
+  struct stat info {};
+  return fstatat(pending.folder, pending.target.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
+         errno == ENOENT;
+}
+
+// Keeps the pending folder's file system among those make_outputs_durable()
+// flushes, once.
+void remember_unflushed_file_system() {
+  struct stat folder {};
+  if (fstat(pending.folder, &folder) != 0) {
+    return;
+  }
+  for (const int held : unflushed_file_systems) {
+    struct stat other {};
+    if (fstat(held, &other) == 0 && other.st_dev == folder.st_dev) {
+      return;
+    }
+  }
+  const int held = fcntl(pending.folder, F_DUPFD_CLOEXEC, 0);
+  if (held >= 0) {
+    unflushed_file_systems.push_back(held);
+  }
 }
 
 // Closes what the pending output holds open and forgets it.
@@ -299,7 +375,7 @@ std::FILE* create_output(const std::string& target, bool keep_attributes) {
   } else {
     fd = create_named();
   }
-  std::FILE* stream = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  std::FILE* stream = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
   if (stream == nullptr) {
     if (fd >= 0) {
       (void)close(fd);
@@ -314,21 +390,87 @@ std::FILE* create_output(const std::string& target, bool keep_attributes) {
 }
 
 bool close_output(std::FILE* stream) {
-  const bool flushed = std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
+  // Deferred, only an unnamed file that will take a free name waits for
+  // make_outputs_durable(): nothing it replaces can be lost meanwhile, and
+  // a killed run leaves nothing of it.
+  pending.flushed =
+      !(deferring && pending.unnamed >= 0 && folder_can_be_flushed() && target_is_free());
+  const bool flushed = std::fflush(stream) == 0 && (!pending.flushed || fsync(fileno(stream)) == 0);
   return std::fclose(stream) == 0 && flushed;
 }
 
-bool commit_output() {
-  if (!(pending.unnamed >= 0 ? name_unnamed() : move_temporary())) {
+bool commit_output(bool may_replace) {
+  if (!(pending.unnamed >= 0 ? name_unnamed(may_replace) : move_temporary(may_replace))) {
     return false;
   }
-  // The new name is durable only once the folder that holds it is. Some file
-  // systems cannot flush a folder (nor can a folder opened only to pass
-  // through); the file itself is already flushed, and the move is done, so
-  // there is nothing left to undo.
-  (void)fsync(pending.folder);
+  if (pending.flushed) {
+    // The new name is durable only once the folder that holds it is. Some
+    // file systems cannot flush a folder (nor can a folder opened only to
+    // pass through); the file itself is already flushed, and the move is
+    // done, so there is nothing left to undo.
+    (void)fsync(pending.folder);
+  } else {
+    remember_unflushed_file_system();
+  }
   close_pending();
   return true;
+}
+
+void retarget_output(const std::string& target) {
+  pending.target = target.substr(folder_length(target));
+}
+
+void defer_durability(bool deferred) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  deferring = deferred;
+#else
+  (void)deferred;
+#endif
+}
+
+bool durability_deferred() {
+  return deferring;
+}
+
+bool make_outputs_durable() {
+  bool flushed = true;
+  for (const int folder : unflushed_file_systems) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    flushed = syncfs(folder) == 0 && flushed;
+#else
+    flushed = fsync(folder) == 0 && flushed;
+#endif
+    (void)close(folder);
+  }
+  unflushed_file_systems.clear();
+  return flushed;
+}
+
+void note_interruptions() {
+  noting_interruptions = true;
+  struct sigaction action {};
+  action.sa_handler = note_signal;
+  action.sa_mask = ending_signals();
+  // A write that the signal comes in goes on, so that the run finishes what
+  // it has in hand.
+  action.sa_flags = SA_RESTART;
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction previous {};
+    if (sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+      (void)sigaction(signal_number, &action, nullptr);
+    }
+  }
+}
+
+int interruption() {
+  return noted_interruption;
+}
+
+void end_as_interrupted(int interruption) {
+  end_on_signal(interruption);
+  // Not reached: the signal, raised again with its default action, ends
+  // the process.
+  std::_Exit(128 + interruption);
 }
 
 void discard_output(std::FILE* open_stream) {

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,11 +23,12 @@
 #include <vector>
 
 #include "platform.h"
+#include "platform_windows_names.h"
 #include "shell_words.h"
 
 namespace trellim::platform {
 
-namespace {
+namespace windows {
 
 std::wstring wide_name(const char* name) {
   const int length = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
@@ -53,6 +55,23 @@ std::wstring wide_name(const char* name) {
   return L"\\\\?\\" + full;
 }
 
+std::string narrow_name(const wchar_t* name) {
+  const int length = WideCharToMultiByte(CP_ACP, 0, name, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) {
+    return std::string();
+  }
+  std::string narrow(static_cast<std::size_t>(length), '\0');
+  (void)WideCharToMultiByte(CP_ACP, 0, name, -1, narrow.data(), length, nullptr, nullptr);
+  narrow.resize(static_cast<std::size_t>(length - 1));
+  return narrow;
+}
+
+}  // namespace windows
+
+namespace {
+
+using windows::wide_name;
+
 // Set when text could not be written to the console.
 bool console_failed = false;
 
@@ -68,6 +87,10 @@ HANDLE console_of(DWORD which) {
   return handle;
 }
 
+}  // namespace
+
+namespace windows {
+
 std::optional<file_identity> identity_of(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(handle, &info) == 0) {
@@ -77,6 +100,12 @@ std::optional<file_identity> identity_of(HANDLE handle) {
       info.dwVolumeSerialNumber,
       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
+
+}  // namespace windows
+
+namespace {
+
+using windows::identity_of;
 
 // The output while it is written, as the console handler needs it. The
 // handler runs on a thread of its own, so every change to this, and every
@@ -89,6 +118,11 @@ struct pending_output {
 };
 pending_output pending;
 SRWLOCK output_lock = SRWLOCK_INIT;
+
+// An interruption noted by note_interruptions(), 0 for none; set on the
+// console handler's thread.
+volatile LONG noted_interruption = 0;
+bool noting_interruptions = false;
 
 class output_locked {
  public:
@@ -110,7 +144,13 @@ class output_locked {
 // than through the system's own handler, whose orderly exit would wait for
 // the run's thread, which may be held in a write to a pipe that nobody
 // reads.
-BOOL WINAPI end_on_console_event(DWORD /*event*/) {
+BOOL WINAPI end_on_console_event(DWORD event) {
+  // Noted (note_interruptions): the first Ctrl-C or Ctrl-Break is the
+  // caller's to act on when it has finished what it has in hand.
+  if (noting_interruptions && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) &&
+      InterlockedCompareExchange(&noted_interruption, 1, 0) == 0) {
+    return TRUE;
+  }
   AcquireSRWLockExclusive(&output_lock);
   bool removed = false;
   if (pending.handle != INVALID_HANDLE_VALUE) {
@@ -238,9 +278,18 @@ unsigned long process_id() {
   return static_cast<unsigned long>(_getpid());
 }
 
-std::FILE* create_output(const std::string& target, bool /*keep_attributes*/) {
+namespace {
+
+// Installs the console handler, once.
+void install_console_handler() {
   static const bool handler_installed = SetConsoleCtrlHandler(end_on_console_event, TRUE) != 0;
   (void)handler_installed;
+}
+
+}  // namespace
+
+std::FILE* create_output(const std::string& target, bool /*keep_attributes*/) {
+  install_console_handler();
   const std::string folder = target.substr(0, folder_length(target));
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (unsigned attempt = 0; attempt < temporary_name_attempts; ++attempt) {
@@ -248,8 +297,8 @@ std::FILE* create_output(const std::string& target, bool /*keep_attributes*/) {
     const output_locked locked;
     // DELETE access lets the console handler mark the open file for
     // removal; the handle is not inherited by any other process.
-    handle = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       pending.temporary = name;
       pending.target = wide_name(target.c_str());
@@ -264,8 +313,8 @@ std::FILE* create_output(const std::string& target, bool /*keep_attributes*/) {
   if (handle == INVALID_HANDLE_VALUE) {
     return nullptr;
   }
-  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
-  std::FILE* const stream = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_BINARY);
+  std::FILE* const stream = fd >= 0 ? _fdopen(fd, "w+b") : nullptr;
   if (stream == nullptr) {
     const output_locked locked;
     if (fd >= 0) {
@@ -293,12 +342,18 @@ bool close_output(std::FILE* stream) {
 // Why the last commit failed: another program holds the earlier file.
 bool held_by_another_program = false;
 
-bool commit_output() {
+void retarget_output(const std::string& target) {
   const output_locked locked;
-  // Unlike rename() in the C runtime, this replaces an existing file; with
-  // write-through it returns only once the move is on the disk.
+  pending.target = wide_name(target.c_str());
+}
+
+bool commit_output(bool may_replace) {
+  const output_locked locked;
+  // Unlike rename() in the C runtime, this replaces an existing file (where
+  // it may); with write-through it returns only once the move is on the
+  // disk.
   if (MoveFileExW(pending.temporary.c_str(), pending.target.c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+                  (may_replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH) == 0) {
     // Windows (and Wine) refuse to replace a file another program holds
     // open as access denied, as they refuse one the user may not delete:
     // an open for deleting, which any sharing mode but another program's
@@ -323,6 +378,34 @@ bool commit_output() {
 
 bool output_held_by_another_program() {
   return held_by_another_program;
+}
+
+// Windows has no flush of a whole file system that a program may call: each
+// output is flushed at its close.
+void defer_durability(bool /*deferred*/) {}
+
+bool durability_deferred() {
+  return false;
+}
+
+bool make_outputs_durable() {
+  return true;
+}
+
+void note_interruptions() {
+  noting_interruptions = true;
+  install_console_handler();
+}
+
+int interruption() {
+  return static_cast<int>(noted_interruption);
+}
+
+void end_as_interrupted(int /*interruption*/) {
+  // The status Ctrl-C gives, as a single run ended by it gives it.
+  (void)std::fflush(stdout);
+  (void)TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  std::_Exit(static_cast<int>(STATUS_CONTROL_C_EXIT));
 }
 
 std::string shell_word(std::string_view word) {
@@ -411,6 +494,10 @@ void write_standard_output(std::string_view text) {
 void write_standard_error(std::string_view text) {
   static const HANDLE console = console_of(STD_ERROR_HANDLE);
   (void)write_text(text, stderr, console);
+}
+
+bool error_stream_is_terminal() {
+  return console_of(STD_ERROR_HANDLE) != nullptr;
 }
 
 bool finish_standard_output() {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "collection.h"
 #include "command_line.h"
 #include "crc32.h"
 #include "disk_mode.h"
@@ -76,6 +77,14 @@ constexpr int status_failed = 1;
 using platform::open_status;
 
 enum class data_file { opened, not_found, failed };
+
+// The name a collection's image takes, and whether it is already there as
+// written, or replaces an earlier image of the same set.
+struct chosen_name {
+  std::string name;
+  bool already_there = false;
+  bool replaces = false;
+};
 
 // Opens a data file and measures it. A file that is there but cannot be read,
 // and one whose size ends the run (size_stop), end it: their message is
@@ -276,11 +285,10 @@ bool rewrite_header(const run_state& state, std::FILE* output) {
 // Writes the header and every block into a new file and moves it onto the
 // output's name only when all of it was written.
 int write_output(run_state& state) {
-  const std::string& nes = state.names.nes;
+  const std::string nes = planned_name(state, state.names.nes);
   output_file output;
   // Whatever stands in the way is found before any report line is printed.
-  if (!output.create_for(nes, input_identities(state))) {
-    messages::print(messages::cannot_be_created, nes);
+  if (!create_output(state, output, nes, input_identities(state))) {
     return status_failed;
   }
   const ines_header::bytes_type& header = state.nes_header.bytes();
@@ -307,13 +315,13 @@ int write_output(run_state& state) {
     written = identify(state) &&
               (!(state.map_no_from_list || state.nes2) || rewrite_header(state, output.stream()));
   }
-  return finish_output(output, written, nes);
+  return finish_output(state, output, written, nes);
 }
 
 // A disk set with --fds: every side read and checked before anything is
 // written, then the .fds image with the report's lines.
 int write_fds(run_state& state) {
-  const std::string& fds = state.names.fds;
+  const std::string fds = planned_name(state, state.names.fds);
   disk_sides sides;
   if (!find_disk_files(state.names, state.disks, state.nes_header) ||
       !read_disk_sides(state.names, state.disks, sides)) {
@@ -324,8 +332,7 @@ int write_fds(run_state& state) {
   const bool chr_there = state.prm_line.looks_for_chr() &&
                          open_input(state.names.chr).status != open_status::not_found;
   output_file output;
-  if (!output.create_for(fds, input_identities(state))) {
-    messages::print(messages::cannot_be_created, fds);
+  if (!create_output(state, output, fds, input_identities(state))) {
     return status_failed;
   }
   crc32 checksum;
@@ -334,19 +341,175 @@ int write_fds(run_state& state) {
     messages::print(messages::chr_left_out, state.names.chr);
   }
   if (written) {
-    report_disk(sides, checksum.value());
+    note_disk(state, report_disk(sides, checksum.value()));
   }
-  const int status = finish_output(output, written, fds);
+  const int status = finish_output(state, output, written, fds);
   if (status == status_succeeded) {
     messages::advise(messages::advice_bios, {});
   }
   return status;
 }
 
+// ASCII letters in one case: names that file systems which ignore letter
+// case take for one.
+std::string folded(std::string_view name) {
+  std::string out(name);
+  std::transform(out.begin(), out.end(), out.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return out;
+}
+
+// Whether the file `name` starts as an iNES image does.
+bool starts_as_an_image(const std::string& name) {
+  opened_input input = open_input(name);
+  std::array<char, 4> magic{};
+  return input.status == open_status::opened &&
+         std::fread(magic.data(), 1, magic.size(), input.file.get()) == magic.size() &&
+         std::string_view(magic.data(), magic.size()) == std::string_view("NES\x1A", 4);
+}
+
+// The name that a collection's image, written as planned into `planned`'s
+// folder, takes: its own name, or the title's where the plan asks for
+// titles and the lists give one; then with " (2)", " (3)" ... where the
+// collection gave that name to another image already, or another file
+// stands there. A file there that holds the very bytes written is the
+// image, already there; an iNES image there that holds the same data
+// behind another header is an earlier image of the same set, which the
+// new one replaces. Nothing else is ever replaced. Returns nothing after
+// printing why no name can be had.
+std::optional<chosen_name> choose_name(run_state& state, output_file& output,
+                                       const std::string& planned) {
+  const output_plan& plan = *state.plan;
+  const std::string::size_type folder_end = platform::folder_length(planned);
+  const std::string folder = planned.substr(0, folder_end);
+  const bool fds = folded(planned).ends_with(".fds");
+  std::string stem = planned.substr(folder_end);
+  std::string ending = stem.substr(std::min(stem.rfind('.'), stem.size()));
+  if (plan.titles && state.outcome != nullptr && !state.outcome->title.empty()) {
+    ending = fds ? ".fds" : ".nes";
+    stem = platform::name_every_system_takes(state.outcome->title, ending);
+  }
+  stem.resize(stem.size() - ending.size());
+  for (unsigned n = 1; n <= platform::temporary_name_attempts; ++n) {
+    const std::string candidate =
+        folder + stem + (n == 1 ? std::string() : " (" + std::to_string(n) + ")") + ending;
+    const std::string key = folded(candidate);
+    if (plan.taken != nullptr && plan.taken->count(key) != 0) {
+      continue;
+    }
+    // A file whose name differs only in letter case is the same name to
+    // many file systems: it is the image only where it holds its bytes.
+    if (plan.present != nullptr) {
+      const auto there = plan.present->find(folded(candidate.substr(folder_end)));
+      if (there != plan.present->end() && folder + there->second != candidate) {
+        const std::string other = folder + there->second;
+        if (output.same_as(other) == true) {
+          if (plan.taken != nullptr) {
+            plan.taken->insert(key);
+          }
+          return chosen_name{other, true, false};
+        }
+        if (state.outcome != nullptr) {
+          state.outcome->others.append(state.outcome->others.empty() ? "" : ", ").append(other);
+        }
+        continue;
+      }
+    }
+    std::string target;
+    std::optional<platform::file_identity> identity;
+    const platform::output_place place = platform::find_output(candidate, target, identity);
+    std::optional<chosen_name> chosen;
+    if (place == platform::output_place::none) {
+      chosen = chosen_name{candidate, false, false};
+    } else if (place == platform::output_place::writable) {
+      if (output.same_as(candidate) == true) {
+        chosen = chosen_name{candidate, true, false};
+      } else if (!fds && target == candidate && starts_as_an_image(candidate) &&
+                 output.same_as(candidate, nes_header_size) == true) {
+        chosen = chosen_name{candidate, false, true};
+      }
+    }
+    if (chosen) {
+      if (plan.taken != nullptr) {
+        plan.taken->insert(key);
+      }
+      return chosen;
+    }
+    if (state.outcome != nullptr) {
+      state.outcome->others.append(state.outcome->others.empty() ? "" : ", ").append(candidate);
+    }
+  }
+  messages::print(messages::cannot_be_created, planned);
+  return std::nullopt;
+}
+
+// What became of the run's image, for the collection; the run's status.
+int note_result(const run_state& state, set_result result, const std::string& image) {
+  if (state.outcome != nullptr) {
+    state.outcome->result = result;
+    state.outcome->image = image;
+  }
+  return status_succeeded;
+}
+
 }  // namespace
 
-int finish_output(output_file& output, bool written, const std::string& name,
+// What the list of disks or block 1 says of a disk set, for the
+// collection's line.
+void note_disk(const run_state& state, const disk_set_description& description) {
+  if (state.outcome == nullptr) {
+    return;
+  }
+  state.outcome->disk = true;
+  if (description.known) {
+    state.outcome->title = description.known->title;
+    state.outcome->board = serial_text(*description.known);
+    state.outcome->standing = description.known->bad_dump ? messages::bad_disk : "";
+  }
+}
+
+std::string planned_name(const run_state& state, const std::string& name) {
+  if (state.plan == nullptr || state.plan->folder.empty()) {
+    return name;
+  }
+  return state.plan->folder + name.substr(platform::folder_length(name));
+}
+
+bool create_output(const run_state& state, output_file& output, const std::string& name,
+                   const std::vector<platform::file_identity>& inputs) {
+  const output_plan* const plan = state.plan;
+  bool created = false;
+  if (plan == nullptr || (state.in_place && !plan->dry_run)) {
+    created = output.create_for(name, inputs);
+  } else if (plan->dry_run) {
+    created = output.create_scratch();
+  } else {
+    // A new file in the folder the image goes into; which name it takes is
+    // chosen once it is written (choose_name).
+    created = output.create_new(name);
+  }
+  if (!created) {
+    messages::print(messages::cannot_be_created, name);
+  }
+  return created;
+}
+
+int finish_output(run_state& state, output_file& output, bool written, const std::string& name,
                   std::string_view final_text) {
+  std::string final_name = name;
+  bool already_there = false;
+  bool may_replace = true;
+  if (written && state.plan != nullptr && !state.in_place) {
+    const std::optional<chosen_name> chosen = choose_name(state, output, name);
+    if (!chosen) {
+      written = false;
+    } else {
+      final_name = chosen->name;
+      already_there = chosen->already_there;
+      may_replace = chosen->replaces;
+    }
+  }
   // The close writes out what the stream still buffers, and the flush to
   // stable storage can fail as well.
   if (!output.close()) {
@@ -354,7 +517,7 @@ int finish_output(output_file& output, bool written, const std::string& name,
     written = false;
   }
   if (!written) {
-    messages::print(messages::not_created, name);
+    messages::print(messages::not_created, final_name);
     return status_failed;
   }
   // Every line but the last is out before the image takes its place, so a
@@ -363,15 +526,26 @@ int finish_output(output_file& output, bool written, const std::string& name,
   if (!messages::deliver()) {
     return status_failed;
   }
-  if (!output.commit()) {
-    messages::print(messages::cannot_be_created, name);
+  if (already_there) {
+    messages::print(messages::already_there, final_name);
+    return note_result(state, set_result::already_there, final_name);
+  }
+  const bool dry_run = state.plan != nullptr && state.plan->dry_run;
+  // Without a plan the output goes where create_for found it (through a
+  // symbolic link, to the file it ends at).
+  if (!dry_run && !output.commit(final_name == name ? std::string() : final_name, may_replace)) {
+    messages::print(messages::cannot_be_created, final_name);
     if (platform::output_held_by_another_program()) {
-      messages::advise(messages::advice_held_open, {name, name});
+      messages::advise(messages::advice_held_open, {final_name, final_name});
     }
     return status_failed;
   }
-  messages::print(final_text, name);
-  return status_succeeded;
+  messages::print(final_text, final_name);
+  return note_result(state,
+                     final_text == messages::fixed    ? set_result::fixed
+                     : final_text == messages::copied ? set_result::copied
+                                                      : set_result::created,
+                     final_name);
 }
 
 bool take_map_no(run_state& state, const char* given) {
@@ -413,44 +587,38 @@ std::string_view size_stop(data_kind kind, std::int64_t size, bool nes2) {
   return {};
 }
 
-int run(int argc, const char* const* argv) {
-  if (argc == 2) {
-    const std::string_view option = argv[1];
-    if (option == "--help" || option == "-h" ||
-        (!platform::help_switch().empty() && option == platform::help_switch())) {
-      messages::print(messages::usage);
-      messages::print(messages::help);
-      return status_succeeded;
-    }
-    if (option == "--version") {
-      messages::print(messages::version, TRELLIM_VERSION);
-      return status_succeeded;
-    }
+namespace {
+
+// Options given where they do nothing, or that cannot go together: the
+// message that refuses them, or nothing.
+std::string refused_options(const command_line& given) {
+  if (!given.all && (given.titles || given.to != nullptr || given.report != nullptr)) {
+    return std::string(messages::collection_options_alone);
   }
-  const std::optional<command_line> given = parse_command_line(argc, argv);
-  if (!given) {
-    messages::print(messages::usage);
-    messages::advise(messages::advice_usage, {});
-    return status_failed;
+  if (given.dry_run && !given.all && !given.fix) {
+    return std::string(messages::dry_run_alone);
   }
-  run_state state(given->pasofile, given->map_no != nullptr ? given->map_no : "");
-  state.nes2 = given->nes2;
-  state.fds = given->fds;
-  state.repeat_prg = given->repeat_prg;
-  state.fix = given->fix;
-  messages::print(messages::banner);
-  if (state.fix) {
-    if (state.fds || state.repeat_prg) {
-      messages::print(state.fds ? messages::fix_with_fds : messages::fix_with_repeat_prg);
-      return status_failed;
-    }
-    return fix_image(state, given->map_no != nullptr ? given->map_no : "auto");
+  if (given.fix && (given.fds || given.repeat_prg)) {
+    return std::string(given.fds ? messages::fix_with_fds : messages::fix_with_repeat_prg);
   }
-  if (state.fds && (state.nes2 || state.repeat_prg)) {
-    messages::print(state.nes2 ? messages::fds_with_nes2 : messages::fds_with_repeat_prg);
-    return status_failed;
+  if (given.all && (given.fds || given.repeat_prg)) {
+    return std::string(given.fds ? messages::all_with_fds : messages::all_with_repeat_prg);
   }
-  if (given->map_no != nullptr && !take_map_no(state, given->map_no)) {
+  if (given.all && given.fix && given.titles && given.to == nullptr) {
+    return std::string(messages::fix_titles_in_place);
+  }
+  if (given.fix && given.names.size() > 1 && given.map_no != nullptr) {
+    return messages::filled(messages::fix_number_with_images, {given.map_no});
+  }
+  if (given.fds && (given.nes2 || given.repeat_prg)) {
+    return std::string(given.nes2 ? messages::fds_with_nes2 : messages::fds_with_repeat_prg);
+  }
+  return {};
+}
+
+// One set converted as its command line asks, after the banner.
+int convert_set(run_state& state, const command_line& given) {
+  if (given.map_no != nullptr && !take_map_no(state, given.map_no)) {
     return status_failed;
   }
   state.nes_header.set_magic();
@@ -492,6 +660,69 @@ int run(int argc, const char* const* argv) {
     return status_failed;
   }
   return write_output(state);
+}
+
+// The run's state for the set or image `name` of `given`.
+run_state state_for(const command_line& given, const char* name, const output_plan* plan,
+                    run_outcome* outcome) {
+  run_state state(name, given.map_no != nullptr ? given.map_no : "");
+  state.nes2 = given.nes2;
+  state.fds = given.fds;
+  state.repeat_prg = given.repeat_prg;
+  state.fix = given.fix;
+  state.plan = plan;
+  state.outcome = outcome;
+  return state;
+}
+
+}  // namespace
+
+int run(const command_line& given, const output_plan* plan, run_outcome* outcome) {
+  messages::print(messages::banner);
+  if (const std::string refusal = refused_options(given); !refusal.empty()) {
+    messages::print(refusal);
+    return status_failed;
+  }
+  if (given.all) {
+    return run_collection(given);
+  }
+  if (given.fix) {
+    return fix_images(given, plan);
+  }
+  run_state state = state_for(given, given.names.front(), plan, outcome);
+  return convert_set(state, given);
+}
+
+int run_one_image(const command_line& given, const char* image, const output_plan* plan,
+                  run_outcome* outcome) {
+  run_state state = state_for(given, image, plan, outcome);
+  return fix_image(state, given.map_no != nullptr ? given.map_no : "auto");
+}
+
+int run(int argc, const char* const* argv) {
+  if (argc == 2) {
+    const std::string_view option = argv[1];
+    if (option == "--help" || option == "-h" ||
+        (!platform::help_switch().empty() && option == platform::help_switch())) {
+      messages::print(messages::usage);
+      messages::print(messages::help);
+      return status_succeeded;
+    }
+    if (option == "--version") {
+      messages::print(messages::version, TRELLIM_VERSION);
+      return status_succeeded;
+    }
+  }
+  command_form form = command_form::set;
+  const std::optional<command_line> given = parse_command_line(argc, argv, form);
+  if (!given) {
+    messages::print(form == command_form::all   ? messages::usage_all
+                    : form == command_form::fix ? messages::usage_fix
+                                                : messages::usage);
+    messages::advise(messages::advice_usage, {});
+    return status_failed;
+  }
+  return run(*given);
 }
 
 }  // namespace trellim

@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "collection_plan.h"
 #include "crc32.h"
 #include "disk_mode.h"
 #include "file_set.h"
@@ -59,6 +61,13 @@ struct run_state {
   // The CRC-32 of each kind of data, taken as it is copied.
   crc32 prg_crc;
   crc32 chr_crc;
+  // Set when the run is one of a collection's: where its image goes, and
+  // what it tells the collection.
+  const output_plan* plan = nullptr;
+  run_outcome* outcome = nullptr;
+  // --fix of an image in its place: replaced as a single run replaces it,
+  // whatever the plan says of names.
+  bool in_place = false;
 };
 
 // The command as given up to the set's name, with `pasofile` in its place
@@ -79,11 +88,29 @@ void advise_on_units(std::string_view text, const std::string& name, std::int64_
 // printing the message that ends the run.
 [[nodiscard]] bool take_map_no(run_state& state, const char* given);
 
+// What the list of disks says of a disk set, into the collection's
+// outcome.
+void note_disk(const run_state& state, const disk_set_description& description);
+
+// Where the output `name` goes: into the plan's folder, under its own
+// last part, where a collection's plan gives one; else `name` itself.
+[[nodiscard]] std::string planned_name(const run_state& state, const std::string& name);
+
+// Creates the output `name` for the run: in its place, or as the
+// collection's plan says (a new file in the plan's folder, or a scratch
+// file for a dry run). Returns false after printing why it cannot be.
+[[nodiscard]] bool create_output(const run_state& state, output_file& output,
+                                 const std::string& name,
+                                 const std::vector<platform::file_identity>& inputs);
+
 // Ends the writing of an output: closes it, and when all of it was
 // `written`, moves it onto its `name` once the report is out and prints
-// `final_text` (created, or another last line) with the name. Returns the
-// exit status after the last line.
-[[nodiscard]] int finish_output(output_file& output, bool written, const std::string& name,
+// `final_text` (created, or another last line) with the name. In a
+// collection, the name is the plan's (see choose_name in run.cpp), and an
+// image already there as written is left as it is. Returns the exit status
+// after the last line.
+[[nodiscard]] int finish_output(run_state& state, output_file& output, bool written,
+                                const std::string& name,
                                 std::string_view final_text = messages::created);
 
 // Looks the cartridge set up in the lists once all its data is copied and
@@ -93,5 +120,8 @@ void advise_on_units(std::string_view text, const std::string& name, std::int64_
 // The same for data that the lists know as `known` or `dump`, or neither.
 [[nodiscard]] bool identify_as(run_state& state, const std::optional<known_cartridge>& known,
                                const std::optional<known_dump>& dump);
+// identify_as without what it tells a collection.
+[[nodiscard]] bool identify_number(run_state& state, const std::optional<known_cartridge>& known,
+                                   const std::optional<known_dump>& dump);
 
 }  // namespace trellim

@@ -14,6 +14,15 @@ std::string run_ending(std::string_view name, std::string_view what) {
 std::string usage() {
   return text(" trellim pasofile map-no \n\n");
 }
+std::string usage_all() {
+  return text(
+      " trellim [--nes2] [--fix] --all [--titles] [--to out] [--report file.csv] "
+      "[--dry-run] folder \n\n");
+}
+std::string usage_fix() {
+  return text(
+      " trellim [--nes2] [--dry-run] --fix image [map-no]   or   --fix image image ... \n\n");
+}
 std::string banner() {
   return text("\nZelvony v1.1b \n\n");
 }

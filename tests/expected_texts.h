@@ -11,6 +11,9 @@
 namespace trellim::testing {
 
 std::string usage();
+// The usage of --all and of --fix.
+std::string usage_all();
+std::string usage_fix();
 std::string banner();
 std::string report(std::string_view name, long long get_len);
 std::string created(std::string_view nes);
