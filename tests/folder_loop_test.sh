@@ -1,20 +1,17 @@
 #!/bin/sh
-# The folder loop of the quick start and the manual, run as they print it,
-# on a folder of sets whose parameter files have every letter case: each
-# set is tried exactly once, and a folder without sets lists nothing.
+# The folder command of the quick start (trellim --all .) and the folder
+# loop of the manual, run as they print them, on a folder of sets whose
+# parameter files have every letter case: each set is tried exactly once,
+# and a folder without sets lists nothing.
 #   tests/folder_loop_test.sh TRELLIM README.md docs/manual.md
 set -eu
 trellim=$1
-shift
-loop=""
-for doc in "$@"; do
-  line=$(grep -m 1 '^for f in \*\.\[pP\]\[rR\]\[mM\]' "$doc") || {
-    echo "$doc has no folder loop"; exit 1; }
-  if [ -n "$loop" ] && [ "$line" != "$loop" ]; then
-    echo "the folder loops of $* differ"; exit 1
-  fi
-  loop=$line
-done
+readme=$2
+manual=$3
+loop=$(grep -m 1 '^for f in \*\.\[pP\]\[rR\]\[mM\]' "$manual") || {
+  echo "$manual has no folder loop"; exit 1; }
+all=$(grep -m 1 '^trellim --all \.$' "$readme") || {
+  echo "$readme has no trellim --all ."; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin" "$work/sets" "$work/empty"
@@ -34,9 +31,19 @@ expected=$(printf 'failed: %s\n' GAME.PRM Mixed.Prm game.prm other.pRm | sort)
 if [ "$got" != "$expected" ]; then
   printf 'the loop listed:\n%s\ninstead of:\n%s\n' "$got" "$expected"; exit 1
 fi
+# The quick start's command lists each set once, as failed, with why.
+got=$(PATH="$work/bin:$PATH" sh -c "$all" | grep ': failed: ' | sed 's/: failed: .*//' | sort) || true
+expected=$(printf '%s\n' GAME.PRM Mixed.Prm game.prm other.pRm | sort)
+if [ "$got" != "$expected" ]; then
+  printf '%s listed:\n%s\ninstead of:\n%s\n' "$all" "$got" "$expected"; exit 1
+fi
 cd "$work/empty"
 got=$(PATH="$work/bin:$PATH" sh -c "$loop")
 if [ -n "$got" ]; then
   printf 'in a folder without sets the loop listed:\n%s\n' "$got"; exit 1
 fi
-echo "the folder loop tried each of 4 sets once, and nothing in an empty folder"
+got=$(PATH="$work/bin:$PATH" sh -c "$all" | grep -c ': failed: ') || true
+if [ "$got" != 0 ]; then
+  printf 'in a folder without sets %s listed %s sets\n' "$all" "$got"; exit 1
+fi
+echo "the folder loop and trellim --all . tried each of 4 sets once, and nothing in an empty folder"

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,40 @@ TEST_F(collection, every_image_repaired_as_fix_alone_repairs_it) {
             std::string::npos)
       << copied.out;
   EXPECT_TRUE(read_file("again/deep/B.NES") == repaired);
+}
+
+// Links: a set reached twice (a link to its parameter file under its own
+// name in another folder, a folder linked into the collection twice) is
+// converted once, a loop of linked folders ends; a folder that cannot be
+// read is listed as failed and the rest go on.
+TEST_F(collection, links_loops_and_a_folder_that_cannot_be_read) {
+  if (windows()) {
+    GTEST_SKIP() << "POSIX links and permissions";
+  }
+  write_files({{"games/a/one.prm", ""},
+               {"games/a/one.prg", data(16 * kib, 1)},
+               {"games/c/one.prg", data(16 * kib, 1)},
+               {"games/closed/two.prm", ""},
+               {"games/closed/two.prg", data(16 * kib, 2)}});
+  std::filesystem::create_symlink("../a/one.prm", path("games/c/one.prm"));
+  std::filesystem::permissions(path("games/c"), std::filesystem::perms::all);
+  std::filesystem::create_directory_symlink("../a", path("games/a/loop"));
+  std::filesystem::create_directory_symlink("a", path("games/b"));
+  std::filesystem::permissions(path("games/closed"), std::filesystem::perms::owner_write |
+                                                         std::filesystem::perms::owner_exec);
+  run_options options;
+  options.unprivileged = true;
+  std::filesystem::permissions(path(""), std::filesystem::perms::all);
+  std::filesystem::permissions(path("games"), std::filesystem::perms::all);
+  std::filesystem::permissions(path("games/a"), std::filesystem::perms::all);
+  const run_result result = run({"--all", "games"}, options);
+  std::filesystem::permissions(path("games/closed"), std::filesystem::perms::owner_all);
+  EXPECT_EQ(lines(result.out),
+            text("games/a/one.prm: failed: map-no:auto not in the list of known cartridges; "
+                 "once you know it, convert it alone: trellim games/a/one.prm NUMBER\n"
+                 "games/closed/: failed: the folder cannot be read: permission denied\n"
+                 "\n2 sets: 0 converted, 0 already there, 2 failed\n"));
+  EXPECT_EQ(result.status, 1);
 }
 
 // What --all refuses, before it reads a set.
