@@ -1,6 +1,7 @@
 #include "fix_mode.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iterator>
 #include <optional>
@@ -54,7 +55,14 @@ std::optional<image_file> read_image(const std::string& name) {
     }
   }
   if (input.status == open_status::not_found) {
-    messages::print(messages::not_found, name);
+    std::vector<platform::folder_entry> entries;
+    std::string reason;
+    if (platform::read_folder(name, entries, reason)) {
+      messages::print(messages::image_is_a_folder, name);
+      messages::advise(messages::advice_fix_folder, {platform::shell_word(name)});
+    } else {
+      messages::print(messages::not_found, name);
+    }
     return std::nullopt;
   }
   const std::optional<std::int64_t> size =
@@ -181,16 +189,54 @@ std::uint8_t layout_bits(const image_header& old, const std::optional<known_cart
                                    (old.trainer ? 0x04U : 0U) | (four_screen ? 0x08U : 0U));
 }
 
+// The console a list gives the data: 0 for a NES or Famicom, 1 a Vs.
+// System, 2 a PlayChoice-10; nothing where no list knows it.
+std::optional<std::uint8_t> listed_console(const std::optional<known_cartridge>& known,
+                                           const std::optional<known_dump>& dump) {
+  if (known) {
+    return known->nes2.console;
+  }
+  if (dump) {
+    return dump->origin ? dump->origin->nes2.console : dump->console;
+  }
+  return std::nullopt;
+}
+
+// The timing a list gives the data from the regions it names: 0 NTSC, 1
+// PAL; nothing where it only suggests one, or says another.
+std::optional<std::uint8_t> listed_timing(const std::optional<known_cartridge>& known,
+                                          const std::optional<known_dump>& dump) {
+  const known_cartridge* cartridge =
+      known ? &*known : (dump && dump->origin ? &*dump->origin : nullptr);
+  std::uint8_t timing = 0;
+  if (cartridge != nullptr && cartridge->timing == timing_basis::regions) {
+    timing = cartridge->nes2.timing;
+  } else if (cartridge == nullptr && dump && dump->timing_from == timing_basis::regions) {
+    timing = dump->timing;
+  } else {
+    return std::nullopt;
+  }
+  return timing <= 1 ? std::optional<std::uint8_t>(timing) : std::nullopt;
+}
+
 // The new header's bytes, once the lists have spoken: byte 6's layout bits,
-// and what an old NES 2.0 header says that the lists do not.
+// what an old NES 2.0 header says that the lists do not, and in an iNES
+// header the fields iNES 1.0 defines (byte 7 bits 0 and 1, byte 8, byte 9
+// bit 0) as a clean old header says them; a flag the lists contradict
+// (a Vs. System or PlayChoice-10 bit on data they know as another
+// console's, PAL on data they know as NTSC's) is cleared, and the report's
+// change lines say so.
 ines_header::bytes_type finished_bytes(const run_state& state, const image_header& old,
-                                       std::uint8_t layout, bool keep_old_nes2) {
+                                       std::uint8_t layout, bool keep_old_nes2,
+                                       const std::optional<known_cartridge>& known,
+                                       const std::optional<known_dump>& dump) {
   ines_header::bytes_type bytes = state.nes_header.bytes();
   // NES 2.0 sets the battery bit for battery-backed RAM the lists know of.
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0xF2U) | layout);
   if (keep_old_nes2) {
     bytes[7] = static_cast<std::uint8_t>((bytes[7] & 0xFCU) | (old.bytes[7] & 0x03U));
-    if (!state.submapper_given) {
+    // The old submapper is of the old number.
+    if (!state.submapper_given && state.map_no == old.map_no) {
       bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x0FU) | (old.bytes[8] & 0xF0U));
     }
     std::copy(old.bytes.begin() + 10, old.bytes.end(), bytes.begin() + 10);
@@ -199,17 +245,120 @@ ines_header::bytes_type finished_bytes(const run_state& state, const image_heade
     // no list gives.
     bytes[13] = old.bytes[13];
     bytes[14] = old.bytes[14];
+  } else if (!state.nes2 && old.clean_ines) {
+    const std::optional<std::uint8_t> console = listed_console(known, dump);
+    const std::optional<std::uint8_t> timing = listed_timing(known, dump);
+    const bool vs = old.vs_system && (!console || *console == 1);
+    const bool playchoice = old.playchoice && (!console || *console == 2);
+    const bool pal = old.pal && (!timing || *timing == 1);
+    bytes[7] = static_cast<std::uint8_t>(bytes[7] | (vs ? 0x01U : 0U) | (playchoice ? 0x02U : 0U));
+    bytes[8] = old.prg_ram;
+    bytes[9] = static_cast<std::uint8_t>(bytes[9] | (pal ? 0x01U : 0U));
   }
   return bytes;
 }
 
+// What stops a header written in place, said: the message and the advice.
+void say_not_written(platform::update_status status, const std::string& name) {
+  const std::string word = platform::shell_word(name);
+  switch (status) {
+    case platform::update_status::read_only:
+      messages::print(messages::image_read_only, name);
+      messages::advise(messages::advice_image_read_only, {word});
+      break;
+    case platform::update_status::read_only_disk:
+      messages::print(messages::image_on_read_only_disk, name);
+      messages::advise(messages::advice_image_read_only_disk, {word});
+      break;
+    case platform::update_status::held:
+      messages::print(messages::image_cannot_be_written, name);
+      messages::advise(messages::advice_image_held, {word});
+      break;
+    case platform::update_status::not_found:
+    case platform::update_status::not_a_file:
+    case platform::update_status::cannot_be_written:
+    case platform::update_status::opened:
+      messages::print(messages::image_cannot_be_written, name);
+      break;
+  }
+}
+
+// Whether the open `stream` is still the file that was read, byte for byte
+// what `image` holds: the same file, the same size, the same bytes.
+bool still_as_read(std::FILE* stream, const image_file& image) {
+  if (const std::optional<platform::file_identity> identity = platform::identify(stream);
+      !identity || !image.identity || *identity != *image.identity) {
+    return false;
+  }
+  const std::optional<std::int64_t> size = platform::stream_size(stream);
+  if (!size || *size != static_cast<std::int64_t>(image.bytes.size())) {
+    return false;
+  }
+  std::array<unsigned char, 65536> chunk{};
+  for (std::size_t at = 0; at < image.bytes.size();) {
+    const std::size_t wanted = std::min(chunk.size(), image.bytes.size() - at);
+    if (std::fread(chunk.data(), 1, wanted, stream) != wanted ||
+        !std::equal(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(wanted),
+                    image.bytes.begin() + static_cast<std::ptrdiff_t>(at))) {
+      return false;
+    }
+    at += wanted;
+  }
+  return true;
+}
+
+// Writes the 16 bytes of `header` over the image's own, in place: the file
+// stays the file it is (its links, owner, permissions, attributes), and
+// needs no room for a copy. Only bytes 0 to 15 change, in one write of one
+// block, so a run stopped at any moment leaves the old header or the new
+// one. The image must still be what was read, or nothing is written.
+int write_header_in_place(run_state& state, const image_file& image,
+                          const ines_header::bytes_type& header) {
+  const std::string name(state.pasofile);
+  std::FILE* opened = nullptr;
+  const platform::update_status status = platform::open_for_update(name, opened);
+  const input_file stream(opened);
+  if (status != platform::update_status::opened) {
+    say_not_written(status, name);
+    return status_failed;
+  }
+  // Every line but the last is out before the image changes; what was
+  // read is checked after that, the last moment before the write.
+  if (!messages::deliver()) {
+    return status_failed;
+  }
+  if (!still_as_read(stream.get(), image)) {
+    messages::print(messages::image_changed, name);
+    messages::advise(messages::advice_image_changed, {platform::shell_word(name)});
+    return status_failed;
+  }
+  if (std::fseek(stream.get(), 0, SEEK_SET) != 0 ||
+      std::fwrite(header.data(), 1, header.size(), stream.get()) != header.size() ||
+      !platform::flush_to_disk(stream.get())) {
+    messages::print(messages::write_error);
+    messages::print(messages::not_fixed, name);
+    return status_failed;
+  }
+  messages::print(messages::fixed, name);
+  if (state.outcome != nullptr) {
+    state.outcome->result = set_result::fixed;
+    state.outcome->image = name;
+  }
+  return status_succeeded;
+}
+
 // Writes `header` and the image's bytes after its old header into a new
-// file that replaces the image (or, in a collection's other folder, is the
-// image there); `final_text` says which.
-int replace_image(run_state& state, const std::vector<unsigned char>& image,
+// file in a collection's other folder (or into a scratch file, for a dry
+// run); `final_text` says what it is, fixed or copied. In its place, and
+// not a dry run, the header is written in place.
+int replace_image(run_state& state, const image_file& image_read,
                   const ines_header::bytes_type& header, std::string_view final_text) {
+  const std::vector<unsigned char>& image = image_read.bytes;
   const std::string name = planned_name(state, std::string(state.pasofile));
   state.in_place = state.plan == nullptr || state.plan->folder.empty();
+  if (state.in_place && (state.plan == nullptr || !state.plan->dry_run)) {
+    return write_header_in_place(state, image_read, header);
+  }
   output_file output;
   if (!create_output(state, output, name, {})) {
     return status_failed;
@@ -269,14 +418,27 @@ int fix_cartridge(run_state& state, const image_file& image, const image_header&
   const bool nes2 = state.nes2;
   state.nes2 = nes2 && !keep_old_nes2;
   if (!identify_as(state, known, dump)) {
+    messages::print(messages::not_fixed, name);
     return status_failed;
   }
   state.nes2 = nes2;
+  // Data that no header can make load is not said to be repaired.
+  if (sizes.prg == 0 || !state.prg_exact || !state.chr_exact) {
+    if (sizes.prg == 0) {
+      messages::print(messages::image_no_prg, name);
+    } else if (state.map_no_from_list) {
+      // auto said why already; a number given says it here.
+    } else {
+      report_units(messages::prg_units, state.names.prg, sizes.prg, prg_unit, state.prg_exact);
+      report_units(messages::chr_units, state.names.chr, sizes.chr, chr_unit, state.chr_exact);
+    }
+    messages::print(messages::not_fixed, name);
+    return status_failed;
+  }
 
   image_header rebuilt = old;
-  rebuilt.bytes = finished_bytes(state, old, layout, keep_old_nes2);
-  std::vector<unsigned char> header_bytes(rebuilt.bytes.begin(), rebuilt.bytes.end());
-  rebuilt = *read_image_header(header_bytes);
+  rebuilt.bytes = finished_bytes(state, old, layout, keep_old_nes2, known, dump);
+  rebuilt = *read_image_header(rebuilt.bytes, image.bytes.size());
   const std::vector<std::string> changes = header_changes(old, rebuilt);
   for (const std::string& change : changes) {
     messages::print(messages::header_changed, {change});
@@ -290,7 +452,7 @@ int fix_cartridge(run_state& state, const image_file& image, const image_header&
   if (rebuilt.bytes == old.bytes) {
     // Into another folder, the collection holds it all the same.
     if (state.plan != nullptr && state.plan->copy_when_right) {
-      return replace_image(state, image.bytes, rebuilt.bytes, messages::copied);
+      return replace_image(state, image, rebuilt.bytes, messages::copied);
     }
     if (!messages::deliver()) {
       return status_failed;
@@ -302,7 +464,7 @@ int fix_cartridge(run_state& state, const image_file& image, const image_header&
     }
     return status_succeeded;
   }
-  return replace_image(state, image.bytes, rebuilt.bytes, messages::fixed);
+  return replace_image(state, image, rebuilt.bytes, messages::fixed);
 }
 
 // Where each side goes in the .fds: where its block 1 puts it (disk 1 side
@@ -384,6 +546,14 @@ int fix_disk_image(run_state& state, const image_file& image,
   if (image.identity) {
     inputs.push_back(*image.identity);
   }
+  // A .fds there already may hold a game's saves: it is replaced by no
+  // repair, which takes another name beside it unless the file there holds
+  // the very bytes the repair makes.
+  output_plan beside;
+  if (state.plan == nullptr) {
+    state.plan = &beside;
+  }
+  state.image_identity = image.identity;
   const std::string fds = planned_name(state, labels.fds);
   output_file output;
   if (!create_output(state, output, fds, inputs)) {
@@ -416,10 +586,15 @@ image_kind kind_of(const std::vector<unsigned char>& image, const std::string& n
   image_kind kind;
   kind.header = read_image_header(image);
   if (!kind.header) {
+    const auto starts = [&image](std::string_view text) {
+      return image.size() >= text.size() && std::equal(text.begin(), text.end(), image.begin());
+    };
     kind.refusal = messages::filled(
         messages::not_an_image,
         {name, image.size() < nes_header_size ? "it is shorter than the 16-byte header"
-                                              : "it does not start with NES and 0x1A"});
+               : starts("FDS\x1A") || starts("\x01*NINTENDO-HVC*")
+                   ? "it is a disk image (.fds) already, which emulators load as it is"
+                   : "it does not start with NES and 0x1A"});
     return kind;
   }
   const image_header& header = *kind.header;
@@ -464,6 +639,14 @@ int fix_image(run_state& state, const char* map_no) {
     return status_failed;
   }
   if (kind.sides) {
+    // A .fds has no header: a number or --nes2 change nothing in it.
+    if (state.nes2 || !state.map_no_from_list) {
+      messages::print(
+          messages::disk_image_options,
+          {state.nes2 && !state.map_no_from_list ? "--nes2 and map-no " + std::string(map_no)
+           : state.nes2                          ? std::string("--nes2")
+                                                 : "map-no " + std::string(map_no)});
+    }
     return fix_disk_image(state, *image, *kind.sides);
   }
   return fix_cartridge(state, *image, *kind.header);

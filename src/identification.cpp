@@ -146,7 +146,9 @@ bool take_cartridge_number(run_state& state, const known_cartridge& known) {
     if (known.no_number) {
       messages::advise(messages::advice_no_number_exists, {known.board});
     } else {
-      messages::advise(messages::advice_give_number, {command_for(state, state.pasofile)});
+      messages::advise(
+          known.boards.empty() ? messages::advice_give_number : messages::advice_choose_board,
+          {command_for(state, state.pasofile)});
       note_alone(state, false);
     }
     return false;

@@ -9,6 +9,9 @@ namespace {
 
 constexpr std::string_view ines_magic = "NES\x1A";
 constexpr std::string_view block1_start = "\x01*NINTENDO-HVC*";
+// A disk file's own header, which some disk files carry before their side.
+constexpr std::string_view fds_magic = "FDS\x1A";
+constexpr std::size_t fds_header_size = 16;
 // A side as its disk file usually holds it: the 65,500-byte layout, the QD
 // layout, and each behind a 16-byte FDS header.
 constexpr std::size_t usual_side_sizes[] = {65500, 65536, 65516, 65552};
@@ -61,6 +64,10 @@ std::string yes_no(bool value) {
 
 std::string size_text(const std::optional<std::int64_t>& size) {
   return size ? std::to_string(*size) + " bytes" : "beyond any file";
+}
+
+std::string ram_units_text(std::uint8_t units) {
+  return units == 0 ? "not said" : std::to_string(units * 8) + " KiB";
 }
 
 std::string ram_text(std::uint8_t shift) {
@@ -119,29 +126,60 @@ std::vector<field> nes2_fields_of(const image_header& before, const image_header
 }  // namespace
 
 std::optional<image_header> read_image_header(const std::vector<unsigned char>& image) {
-  if (image.size() < nes_header_size ||
-      !std::equal(ines_magic.begin(), ines_magic.end(), image.begin())) {
+  if (image.size() < nes_header_size) {
+    return std::nullopt;
+  }
+  ines_header::bytes_type bytes{};
+  std::copy(image.begin(), image.begin() + nes_header_size, bytes.begin());
+  return read_image_header(bytes, image.size());
+}
+
+std::optional<image_header> read_image_header(const ines_header::bytes_type& header_bytes,
+                                              std::size_t image_size) {
+  if (image_size < nes_header_size ||
+      !std::equal(ines_magic.begin(), ines_magic.end(), header_bytes.begin())) {
     return std::nullopt;
   }
   image_header header;
-  std::copy(image.begin(), image.begin() + nes_header_size, header.bytes.begin());
+  header.bytes = header_bytes;
   const ines_header::bytes_type& bytes = header.bytes;
-  header.nes2 = (bytes[7] & 0x0C) == 0x08;
   header.map_no = static_cast<std::uint16_t>((bytes[6] >> 4) | (bytes[7] & 0xF0));
   header.vertical = (bytes[6] & 0x01) != 0;
   header.battery = (bytes[6] & 0x02) != 0;
   header.trainer = (bytes[6] & 0x04) != 0;
   header.four_screen = (bytes[6] & 0x08) != 0;
+  if ((bytes[7] & 0x0C) == 0x08) {
+    // NES 2.0's mark, where what it counts fits the image; a signature's
+    // byte 7 may have the mark by chance, and then counts nothing a file
+    // holds.
+    const std::optional<std::int64_t> prg = nes2_size(bytes[4], bytes[9] & 0x0F, prg_unit);
+    const std::optional<std::int64_t> chr = nes2_size(bytes[5], bytes[9] >> 4, chr_unit);
+    const auto follow =
+        static_cast<std::int64_t>(image_size) - static_cast<std::int64_t>(data_offset(header));
+    header.nes2 = prg && chr && *prg + *chr <= follow;
+  }
   if (header.nes2) {
     header.map_no = static_cast<std::uint16_t>(header.map_no | (bytes[8] & 0x0F) << 8);
     header.submapper = static_cast<std::uint8_t>(bytes[8] >> 4);
     header.prg_size = nes2_size(bytes[4], bytes[9] & 0x0F, prg_unit);
     header.chr_size = nes2_size(bytes[5], bytes[9] >> 4, chr_unit);
+    return header;
+  }
+  header.prg_size = bytes[4] * prg_unit;
+  header.chr_size = bytes[5] * chr_unit;
+  const auto any_set = [&bytes](std::size_t first) {
+    return std::any_of(bytes.begin() + static_cast<std::ptrdiff_t>(first), bytes.end(),
+                       [](auto b) { return b != 0; });
+  };
+  header.clean_ines = (bytes[7] & 0x0C) == 0 && !any_set(12);
+  if (header.clean_ines) {
+    header.vs_system = (bytes[7] & 0x01) != 0;
+    header.playchoice = (bytes[7] & 0x02) != 0;
+    header.prg_ram = bytes[8];
+    header.pal = (bytes[9] & 0x01) != 0;
+    header.unused_bytes = (bytes[9] & 0xFE) != 0 || any_set(10);
   } else {
-    header.prg_size = bytes[4] * prg_unit;
-    header.chr_size = bytes[5] * chr_unit;
-    header.unused_bytes = (bytes[7] & 0x0F) != 0 || std::any_of(bytes.begin() + 8, bytes.end(),
-                                                                [](auto b) { return b != 0; });
+    header.unused_bytes = (bytes[7] & 0x0F) != 0 || any_set(8);
   }
   return header;
 }
@@ -158,6 +196,16 @@ std::vector<std::string> header_changes(const image_header& before, const image_
       {"trainer", yes_no(before.trainer), yes_no(after.trainer)},
       {"four screens", yes_no(before.four_screen), yes_no(after.four_screen)},
   };
+  // iNES 1.0's own fields, where either header is iNES and says them.
+  if (!before.nes2 && !after.nes2) {
+    const std::vector<field> ines = {
+        {"Vs. System", yes_no(before.vs_system), yes_no(after.vs_system)},
+        {"PlayChoice-10", yes_no(before.playchoice), yes_no(after.playchoice)},
+        {"work RAM (byte 8)", ram_units_text(before.prg_ram), ram_units_text(after.prg_ram)},
+        {"TV system", before.pal ? "PAL" : "NTSC", after.pal ? "PAL" : "NTSC"},
+    };
+    fields.insert(fields.end(), ines.begin(), ines.end());
+  }
   if (before.nes2 || after.nes2) {
     const std::vector<field> more = nes2_fields_of(before, after);
     fields.insert(fields.begin() + 2, more.begin(), more.begin() + 1);  // the submapper
@@ -186,12 +234,19 @@ std::optional<std::vector<old_disk_side>> find_old_disk_sides(
   }
   const std::size_t count = counted / 4;
   const std::size_t first = data_offset(header) + static_cast<std::size_t>(*header.chr_size);
-  const auto starts_block1 = [&image](std::size_t at) {
-    return image.size() - at >= block1_start.size() &&
-           std::equal(block1_start.begin(), block1_start.end(),
-                      image.begin() + static_cast<std::ptrdiff_t>(at));
+  const auto starts_with = [&image](std::size_t at, std::string_view text) {
+    return at <= image.size() && image.size() - at >= text.size() &&
+           std::equal(text.begin(), text.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
   };
-  if (first >= image.size() || !starts_block1(first)) {
+  const auto starts_block1 = [&starts_with](std::size_t at) {
+    return starts_with(at, block1_start);
+  };
+  // A side as a disk file holds it: block 1 first, or a disk file's own
+  // header and then block 1.
+  const auto starts_side = [&starts_with, &starts_block1](std::size_t at) {
+    return starts_block1(at) || (starts_with(at, fds_magic) && starts_block1(at + fds_header_size));
+  };
+  if (first >= image.size() || !starts_side(first)) {
     return std::nullopt;
   }
   const std::size_t rest = image.size() - first;
@@ -201,13 +256,19 @@ std::optional<std::vector<old_disk_side>> find_old_disk_sides(
       for (std::size_t i = 0; i < count; ++i) {
         sides.push_back({first + i * size, size});
       }
-      if (std::all_of(sides.begin(), sides.end(), [&starts_block1](const old_disk_side& side) {
-            return starts_block1(side.offset);
+      if (std::all_of(sides.begin(), sides.end(), [&starts_side](const old_disk_side& side) {
+            return starts_side(side.offset);
           })) {
         return sides;
       }
       sides.clear();
     }
+  }
+  // One side of another size: all that follows, whatever its files hold
+  // (a file may hold block 1's text).
+  if (count == 1) {
+    sides.push_back({first, rest});
+    return sides;
   }
   // Sides of other sizes: each starts with its block 1, 56 bytes long.
   std::vector<std::size_t> starts = {first};

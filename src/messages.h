@@ -108,6 +108,33 @@ inline constexpr std::string_view folder_cannot_be_read =
 // --to with something there that is no folder, or a folder that cannot be
 // made: what, why.
 inline constexpr std::string_view to_cannot_be_made = "folder:%s cannot be made: %s \n\n <BR> \n\n";
+// --fix: a folder given as the image; an image that another program
+// changed while it was read; one that may not be written, or is on a disk
+// that cannot be; data no header makes load; a repair that stops.
+inline constexpr std::string_view image_is_a_folder = "file:%s is a folder \n\n <BR> \n\n";
+inline constexpr std::string_view image_changed =
+    "file:%s changed while trellim read it: nothing was written to it \n\n <BR> \n\n";
+inline constexpr std::string_view image_read_only =
+    "file:%s is read-only: nothing was written to it \n\n <BR> \n\n";
+inline constexpr std::string_view image_on_read_only_disk =
+    "file:%s is on a disk that cannot be written: nothing was written to it \n\n <BR> \n\n";
+inline constexpr std::string_view image_cannot_be_written =
+    "file:%s cannot be written: nothing was written to it \n\n <BR> \n\n";
+inline constexpr std::string_view image_no_prg =
+    "file:%s holds no program data: no header makes it load \n\n <BR> \n\n";
+inline constexpr std::string_view not_fixed = "\nFile : %s  not fixed  \n";
+// A dry run's last line: the file, and what the run would have done.
+inline constexpr std::string_view dry_run_end =
+    "\nFile : %s  would be %s (a dry run: nothing written)  \n";
+// An old disk image: the number or --nes2 given, which its .fds does not use.
+inline constexpr std::string_view disk_image_options =
+    "size : an old disk image becomes a .fds, which has no iNES header: %s not used \n";
+// A file at the name an image would take that is left as it stands, and
+// the image's own name where its .fds would take it.
+inline constexpr std::string_view name_kept =
+    "file : %s kept as it is: another file has that name, so the image goes beside it \n";
+inline constexpr std::string_view name_is_the_image =
+    "file : %s kept as it is: it is the image itself, so its .fds goes beside it \n";
 // --fix with a file it cannot take as an image: the file, what was found.
 inline constexpr std::string_view not_an_image = "file:%s is not an iNES image: %s \n\n <BR> \n\n";
 // --fix with an image whose header counts more data than follows it: the
@@ -313,6 +340,26 @@ inline constexpr std::string_view advice_inst_rom =
 inline constexpr std::string_view advice_collection_failed =
     "trellim: each failed set's line says why; convert one alone (trellim SET NUMBER, or "
     "trellim --fds SET) to read its whole report\n";
+// --fix of an image that cannot be written in place: the image.
+inline constexpr std::string_view advice_image_read_only =
+    "trellim: make %s writable, then run the same command again; or write repaired copies "
+    "elsewhere, leaving the images as they are: trellim --all --fix --to FOLDER FOLDER_OF_IMAGES\n";
+inline constexpr std::string_view advice_image_read_only_disk =
+    "trellim: copy %s to a disk that can be written first; or write repaired copies there: "
+    "trellim --all --fix --to FOLDER FOLDER_OF_IMAGES\n";
+inline constexpr std::string_view advice_image_held =
+    "trellim: %s is open in another program, which keeps it from being written (a sharing "
+    "violation): close it there, an emulator that has it loaded say, then run trellim again; "
+    "it is as it was\n";
+inline constexpr std::string_view advice_image_changed =
+    "trellim: another program wrote to %s while trellim read it; run trellim again once it is "
+    "done\n";
+inline constexpr std::string_view advice_fix_folder =
+    "trellim: trellim --all --fix %s repairs every image in it and in its folders\n";
+// The list gives the data boards with different numbers.
+inline constexpr std::string_view advice_choose_board =
+    "trellim: the list gives this data boards with different numbers (see above): give the one "
+    "your cartridge was made on: %s NUMBER\n";
 // Any one text of advice.
 inline constexpr std::string_view advice_line = "trellim: %s\n";
 

@@ -37,6 +37,27 @@ enum class open_status {
 // folder at a time.
 [[nodiscard]] open_status open_for_reading(const char* name, std::FILE*& stream);
 
+// What became of an attempt to open an existing file to write it in place.
+enum class update_status {
+  opened,
+  not_found,       // nothing there, or a folder
+  read_only,       // the file may not be written (its permissions, its attribute)
+  read_only_disk,  // the file system is mounted read-only, or the disk protected
+  held,            // another program holds it open and lets no one write it (Windows)
+  not_a_file,      // a device, a named pipe or a socket
+  cannot_be_written,
+};
+
+// Opens the regular file `name` (through symbolic links) for reading and
+// writing in place, without creating it, and sets `stream` ("r+b"), which
+// is null unless the result is `opened`. The file keeps everything it is:
+// its links, owner, permissions and other attributes.
+[[nodiscard]] update_status open_for_update(const std::string& name, std::FILE*& stream);
+
+// Writes out what `stream` buffers and flushes the file to stable storage;
+// the stream stays open. Returns false when either fails.
+[[nodiscard]] bool flush_to_disk(std::FILE* stream);
+
 // Returns the size of the open stream in bytes, measured with 64-bit
 // positions by seeking to the end and back to the start, or nothing when a
 // seek or the position query fails.

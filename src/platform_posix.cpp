@@ -196,6 +196,55 @@ open_status open_for_reading(const char* name, std::FILE*& stream) {
   return open_regular_file(*other_case, stream);
 }
 
+update_status open_for_update(const std::string& name, std::FILE*& stream) {
+  stream = nullptr;
+  const located where(name);
+  struct stat info {};
+  if (stat_at(where, info, 0) != 0) {
+    return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG
+               ? update_status::not_found
+               : update_status::cannot_be_written;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return update_status::not_found;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return update_status::not_a_file;
+  }
+  const int fd = openat(where.folder(), where.rest(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    switch (errno) {
+      case EACCES:
+      case EPERM:
+        return update_status::read_only;
+      case EROFS:
+        return update_status::read_only_disk;
+      case ETXTBSY:
+        return update_status::held;
+      case ENOENT:
+        return update_status::not_found;
+      default:
+        return update_status::cannot_be_written;
+    }
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    (void)close(fd);
+    return update_status::cannot_be_written;
+  }
+  stream = fdopen(fd, "r+b");
+  if (stream == nullptr) {
+    (void)close(fd);
+    return update_status::cannot_be_written;
+  }
+  return update_status::opened;
+}
+
+bool flush_to_disk(std::FILE* stream) {
+  return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
+}
+
 std::optional<std::int64_t> stream_size(std::FILE* stream) {
   if (fseeko(stream, 0, SEEK_END) != 0) {
     return std::nullopt;

@@ -197,6 +197,57 @@ open_status open_for_reading(const char* name, std::FILE*& stream) {
   return open_status::opened;
 }
 
+update_status open_for_update(const std::string& name, std::FILE*& stream) {
+  stream = nullptr;
+  const std::wstring wide = wide_name(name.c_str());
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return update_status::not_found;
+  }
+  // Others may go on reading, writing and even deleting it meanwhile: a
+  // program that holds the file lets this write through or refuses it.
+  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    switch (GetLastError()) {
+      case ERROR_ACCESS_DENIED:
+        return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? update_status::read_only
+                                                           : update_status::cannot_be_written;
+      case ERROR_WRITE_PROTECT:
+        return update_status::read_only_disk;
+      case ERROR_SHARING_VIOLATION:
+      case ERROR_LOCK_VIOLATION:
+        return update_status::held;
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+        return update_status::not_found;
+      default:
+        return update_status::cannot_be_written;
+    }
+  }
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    (void)CloseHandle(handle);
+    return update_status::not_a_file;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDWR | _O_BINARY);
+  stream = fd >= 0 ? _fdopen(fd, "r+b") : nullptr;
+  if (stream == nullptr) {
+    if (fd >= 0) {
+      (void)_close(fd);
+    } else {
+      (void)CloseHandle(handle);
+    }
+    return update_status::cannot_be_written;
+  }
+  return update_status::opened;
+}
+
+bool flush_to_disk(std::FILE* stream) {
+  return std::fflush(stream) == 0 &&
+         FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)))) != 0;
+}
+
 std::optional<std::int64_t> stream_size(std::FILE* stream) {
   if (_fseeki64(stream, 0, SEEK_END) != 0) {
     return std::nullopt;

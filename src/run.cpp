@@ -413,6 +413,7 @@ std::optional<chosen_name> choose_name(run_state& state, output_file& output,
         if (state.outcome != nullptr) {
           state.outcome->others.append(state.outcome->others.empty() ? "" : ", ").append(other);
         }
+        messages::print(messages::name_kept, other);
         continue;
       }
     }
@@ -439,6 +440,9 @@ std::optional<chosen_name> choose_name(run_state& state, output_file& output,
     if (state.outcome != nullptr) {
       state.outcome->others.append(state.outcome->others.empty() ? "" : ", ").append(candidate);
     }
+    messages::print(identity && identity == state.image_identity ? messages::name_is_the_image
+                                                                 : messages::name_kept,
+                    candidate);
   }
   messages::print(messages::cannot_be_created, planned);
   return std::nullopt;
@@ -540,7 +544,14 @@ int finish_output(run_state& state, output_file& output, bool written, const std
     }
     return status_failed;
   }
-  messages::print(final_text, final_name);
+  if (dry_run) {
+    messages::print(messages::dry_run_end,
+                    {final_name, final_text == messages::fixed    ? "fixed"
+                                 : final_text == messages::copied ? "copied"
+                                                                  : "created"});
+  } else {
+    messages::print(final_text, final_name);
+  }
   return note_result(state,
                      final_text == messages::fixed    ? set_result::fixed
                      : final_text == messages::copied ? set_result::copied

@@ -68,6 +68,8 @@ struct run_state {
   // --fix of an image in its place: replaced as a single run replaces it,
   // whatever the plan says of names.
   bool in_place = false;
+  // --fix: the image's own identity, which no name its .fds takes may be.
+  std::optional<platform::file_identity> image_identity;
 };
 
 // The command as given up to the set's name, with `pasofile` in its place

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -284,6 +285,170 @@ TEST_F(fix, an_old_disk_image_becomes_the_fds_of_its_set) {
   EXPECT_TRUE(read_file("game.fds") == gapped_fds);
 }
 
+// What a repair must never lose: a disk image made from a disk file with
+// its own header repairs as --fds converts its set; an earlier .fds (which
+// may hold saves) is never replaced, nor the image itself where its .fds
+// would have its name; a hard link stays one file; a write made while the
+// repair runs is never lost; iNES 1.0's own flags stay; a signature whose
+// byte 7 has NES 2.0's mark is read as a signature.
+TEST_F(fix, a_repair_loses_nothing) {
+  const std::string side = plain_side({0, 0, "TST", 2, 300});
+  // A disk file with its own header, converted as it is.
+  write_file("h1.prm", "HD");
+  write_file("h1.dka", with_fds_header(side));
+  ASSERT_EQ(run({"--fds", "h1"}).status, 0);
+  const std::string fds = read_file("h1.fds");
+  remove_file("h1.fds");
+  ASSERT_EQ(run({"h1", "0"}).status, 0);
+  const run_result headered = run({"--fix", "h1.NES"});
+  EXPECT_EQ(headered.status, 0) << headered.out;
+  EXPECT_TRUE(read_file("h1.fds") == fds);
+  // Again, with the .fds there: the very bytes, already there.
+  const run_result again = run({"--fix", "h1.NES"});
+  EXPECT_TRUE(again.out.ends_with(text("\nFile : h1.fds  already there  \n"))) << again.out;
+  // An earlier .fds of other bytes (a game's saves) stays; the new one
+  // goes beside it, and the report says so.
+  write_file("h1.fds", "saves");
+  const run_result beside = run({"--fix", "h1.NES"});
+  EXPECT_EQ(beside.status, 0);
+  EXPECT_EQ(read_file("h1.fds"), "saves");
+  EXPECT_TRUE(read_file("h1 (2).fds") == fds);
+  EXPECT_NE(beside.out.find(text("file : h1.fds kept as it is: another file has that name, so the "
+                                 "image goes beside it \n")),
+            std::string::npos)
+      << beside.out;
+  EXPECT_TRUE(beside.out.ends_with(created("h1 (2).fds")));
+  // A number or --nes2 for an old disk image, whose .fds has no header,
+  // is said to be unused.
+  const run_result numbered = run({"--fix", "--nes2", "h1.NES", "3"});
+  EXPECT_NE(numbered.out.find(text("size : an old disk image becomes a .fds, which has no iNES "
+                                   "header: --nes2 and map-no 3 not used \n")),
+            std::string::npos)
+      << numbered.out;
+  // An old disk image named .fds: its .fds goes beside it.
+  write_file("old.fds", read_file("h1.NES"));
+  const run_result named = run({"--fix", "old.fds"});
+  EXPECT_EQ(named.status, 0) << named.out;
+  EXPECT_TRUE(read_file("old (2).fds") == fds);
+  EXPECT_NE(named.out.find(text("file : old.fds kept as it is: it is the image itself, so its .fds "
+                                "goes beside it \n")),
+            std::string::npos)
+      << named.out;
+
+  const listed_set set = listed_cartridge(false);
+  const made images = convert(set);
+  std::string broken = images.ines;
+  set_mapper(broken, 0);
+  // A hard link: both names still lead to one file, the repaired one.
+  write_file("hl1.nes", broken);
+  if (!windows()) {
+    std::filesystem::create_hard_link(path("hl1.nes"), path("hl2.nes"));
+    EXPECT_EQ(run({"--fix", "hl1.nes"}).status, 0);
+    EXPECT_TRUE(read_file("hl2.nes") == images.ines);
+    EXPECT_EQ(std::filesystem::hard_link_count(path("hl1.nes")), 2U);
+  }
+  // "(c)Ninja!": byte 7 has NES 2.0's mark by chance; the image is whole.
+  std::string ninja = images.ines;
+  ninja.replace(7, 9, "(c)Ninja!");
+  write_file("ninja.nes", ninja);
+  const run_result signed_ = run({"--fix", "ninja.nes"});
+  EXPECT_EQ(signed_.status, 0) << signed_.out;
+  EXPECT_TRUE(read_file("ninja.nes") == images.ines);
+  // A Vs. System dump's header, which iNES 1.0 defines, with work RAM and
+  // PAL: already right for its number.
+  const std::string vs = std::string("NES\x1A\x04\x04\x48\x01\x01\x01", 10) + std::string(6, '\0') +
+                         data(4 * 16384 + 4 * 8192, 7);
+  write_file("vs.nes", vs);
+  const run_result kept = run({"--fix", "vs.nes", "4"});
+  EXPECT_EQ(kept.status, 0) << kept.out;
+  EXPECT_TRUE(kept.out.ends_with(already_right("vs.nes"))) << kept.out;
+  EXPECT_TRUE(read_file("vs.nes") == vs);
+  // An unknown NES 2.0 image given another number: its old submapper, of
+  // the old number, goes.
+  std::string nes2 = std::string("NES\x1A\x02\x01\x40\x08\x30", 9) + std::string(7, '\0') +
+                     data(2 * 16384 + 8192, 8);
+  write_file("sub.nes", nes2);
+  ASSERT_EQ(run({"--fix", "sub.nes", "5"}).status, 0);
+  EXPECT_EQ(read_file("sub.nes").substr(6, 3), std::string("\x50\x08\x00", 3));
+  EXPECT_EQ(run({"--fix"}).out, usage_fix());
+}
+
+// A write that another program makes to the image while the repair runs is
+// never lost: the run, held as it prints its report, finds the image
+// changed when it goes on, and writes nothing.
+TEST_F(fix, an_image_changed_while_it_is_repaired_is_left_as_it_stands) {
+  if (windows()) {
+    GTEST_SKIP() << "POSIX pipes";
+  }
+  const listed_set set = listed_cartridge(false);
+  const made images = convert(set);
+  std::string broken = images.ines;
+  set_mapper(broken, 0);
+  write_file("game.nes", broken);
+  run_options options;
+  options.stdout_pipe_size = 4096;
+  options.stdout_pipe_full = true;
+  const started process = start({"--fix", "game.nes"}, options);
+  ASSERT_TRUE(wait_until_held(process.pid));
+  write_file("game.nes", broken + "appended by another program");
+  const run_result result = finish(process);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(
+      result.out.ends_with(text("file:game.nes changed while trellim read it: nothing was "
+                                "written to it \n\n <BR> \n\n")))
+      << result.out;
+  EXPECT_TRUE(read_file("game.nes") == broken + "appended by another program");
+}
+
+// An image that cannot be written in place is said to be, with what to do,
+// and stays as it was; so do a folder and data no header makes load.
+TEST_F(fix, what_stops_a_repair_in_place_is_said) {
+  const listed_set set = listed_cartridge(false);
+  const made images = convert(set);
+  std::string broken = images.ines;
+  set_mapper(broken, 0);
+  write_file("game.nes", broken);
+  if (!windows()) {
+    std::filesystem::permissions(path("game.nes"), std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::group_read |
+                                                       std::filesystem::perms::others_read);
+    std::filesystem::permissions(path(""), std::filesystem::perms::all);
+    run_options options;
+    options.unprivileged = true;
+    const run_result read_only = run({"--fix", "game.nes"}, options);
+    EXPECT_EQ(read_only.status, 1);
+    EXPECT_TRUE(read_only.out.ends_with(
+        text("file:game.nes is read-only: nothing was written to it \n\n <BR> \n\n")))
+        << read_only.out;
+    if (!launched()) {
+      EXPECT_EQ(read_only.err,
+                text("trellim: make game.nes writable, then run the same command again; or write "
+                     "repaired copies elsewhere, leaving the images as they are: trellim --all "
+                     "--fix --to FOLDER FOLDER_OF_IMAGES\n"));
+    }
+    EXPECT_TRUE(read_file("game.nes") == broken);
+  }
+  make_folder("images");
+  const run_result folder = run({"--fix", "images"});
+  EXPECT_EQ(folder.out, banner() + text("file:images is a folder \n\n <BR> \n\n"));
+  EXPECT_EQ(folder.status, 1);
+  // No program data: nothing an emulator runs, so not "Fixed".
+  write_file("empty.nes", header(0, 1, 0, 0) + data(8192, 3));
+  const run_result empty = run({"--fix", "empty.nes", "0"});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_TRUE(
+      empty.out.ends_with(text("file:empty.nes holds no program data: no header makes it "
+                               "load \n\n <BR> \n\n\nFile : empty.nes  not fixed  \n")))
+      << empty.out;
+  // A .fds is no iNES image, and is said to be one already.
+  write_file("disk.fds", with_fds_header(plain_side({})));
+  const run_result fds = run({"--fix", "disk.fds"});
+  EXPECT_TRUE(
+      fds.out.ends_with(text("file:disk.fds is not an iNES image: it is a disk image (.fds) "
+                             "already, which emulators load as it is \n\n <BR> \n\n")))
+      << fds.out;
+}
+
 // Nothing is written and nothing changes when the file cannot be repaired.
 TEST_F(fix, what_cannot_be_repaired_is_refused_with_nothing_changed) {
   const std::string unknown = header(2, 1, 0, 0) + data(2 * 16384 + 8192, 4);
@@ -308,10 +473,12 @@ TEST_F(fix, what_cannot_be_repaired_is_refused_with_nothing_changed) {
        {"--fix", "old.nes"},
        header(2, 1, 0, 0) + data(100, 4),
        report("old.nes", 116) + image_cut_short("old.nes", 40960, 100)},
+      // Like a set's run, a refused auto ends with the file's last line.
       {"no list knows it, auto",
        {"--fix", "old.nes"},
        unknown,
-       report("old.nes", static_cast<long long>(unknown.size())) + auto_not_known()},
+       report("old.nes", static_cast<long long>(unknown.size())) + auto_not_known() +
+           text("\nFile : old.nes  not fixed  \n")},
       {"a disk side the reader refuses",
        {"--fix", "old.nes"},
        cut_side,

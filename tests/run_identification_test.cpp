@@ -177,11 +177,13 @@ TEST_F(conversion, auto_refuses_what_the_list_cannot_number) {
            not_created("game.NES"),
        give_number},
       // Boards with different numbers for the same data: both are named.
+      // The advice names the boards' choice, not a number no list gives.
       {"in the list on boards that disagree", "H", disagreeing.prg, disagreeing.chr,
        reports(disagreeing) +
            auto_boards_disagree(disagreeing.cartridge.title, board_choices(disagreeing.cartridge)) +
            not_created("game.NES"),
-       give_number},
+       text("trellim: the list gives this data boards with different numbers (see above): give "
+            "the one your cartridge was made on: trellim game NUMBER\n")},
       {"a board no number describes", "H", none_exists.prg, none_exists.chr,
        reports(none_exists) +
            auto_no_number(none_exists.cartridge.title, none_exists.cartridge.board) +
