@@ -41,6 +41,8 @@ struct run_outcome {
   std::string title;
   std::string board;  // for a disk, its serial
   bool disk = false;
+  // Named by one chip only: the title is the game's the data probably is.
+  bool probable = false;
   std::string map_no;
   std::string standing;
   // The command that converts the set alone once its number is known, as

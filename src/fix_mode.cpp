@@ -422,6 +422,16 @@ int fix_cartridge(run_state& state, const image_file& image, const image_header&
     return status_failed;
   }
   state.nes2 = nes2;
+  // A number given that the lists know otherwise: said in the report too,
+  // for the image is repaired with it all the same.
+  const std::optional<std::uint16_t> listed_number = known  ? known->map_no
+                                                     : dump ? dump->map_no
+                                                            : std::nullopt;
+  if (!state.map_no_from_list && listed_number && *listed_number != state.map_no) {
+    messages::print(messages::fix_number_contradicted,
+                    {std::to_string(state.map_no), known ? known->title : dump->name,
+                     std::to_string(*listed_number)});
+  }
   // Data that no header can make load is not said to be repaired.
   if (sizes.prg == 0 || !state.prg_exact || !state.chr_exact) {
     if (sizes.prg == 0) {

@@ -106,4 +106,34 @@ std::optional<known_cartridge> find_known_cartridge(data_key prg, data_key chr) 
   return describe(known_list::by_crc[*position]);
 }
 
+std::vector<std::size_t> cartridges_with_chip(bool chr, data_key key) {
+  std::vector<std::size_t> found;
+  if (key.size == 0) {
+    return found;
+  }
+  if (chr) {
+    for (std::size_t index = 0; index < known_list::count; ++index) {
+      if (known_chr(index) == key) {
+        found.push_back(index);
+      }
+    }
+    return found;
+  }
+  // The program data's CRC-32s are sorted: the first of them, then the
+  // rest that follow it.
+  const auto crc_at = [](std::size_t position) {
+    return planar_crc(known_list::sorted_prg_crc, known_list::count, position);
+  };
+  const std::optional<std::size_t> first = find_sorted(known_list::count, crc_at, key.crc);
+  for (std::size_t position = first.value_or(known_list::count);
+       position < known_list::count && crc_at(position) == key.crc; ++position) {
+    const std::size_t index = known_list::by_crc[position];
+    if (known_list::size_pairs[known_list::sizes[index]][0] == key.size) {
+      found.push_back(index);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 }  // namespace trellim

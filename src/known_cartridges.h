@@ -148,4 +148,9 @@ template <class KeyAt, class Key>
 // nothing when the list has none: a binary search, some thirteen steps.
 [[nodiscard]] std::optional<known_cartridge> find_known_cartridge(data_key prg, data_key chr);
 
+// The entries whose program data (with `chr` false) or character data is
+// `key`, in the list's order; none for a key of no data. A pass over the
+// list, for data not listed as a whole.
+[[nodiscard]] std::vector<std::size_t> cartridges_with_chip(bool chr, data_key key);
+
 }  // namespace trellim

@@ -183,6 +183,36 @@ inline constexpr std::string_view dump_standing = "standing : %s \n";
 inline constexpr std::string_view bad_cartridge_dump =
     "marked a bad dump in the list of known cartridges: the data may not be what the cartridge "
     "holds, and the image may not run";
+// "auto" with data not listed as a whole, one chip of which is a listed
+// cartridge's: the cartridge, its board and number, said as probable, and
+// what differs; or why no number can be taken from it (the cartridge, the
+// size of its missing character data, why it is missing; the chip, the
+// cartridges, their numbers).
+inline constexpr std::string_view chip_game = "game : probably %s   board : %s   map-no : %s \n";
+inline constexpr std::string_view chip_differs = "probably : %s \n";
+inline constexpr std::string_view auto_chr_missing =
+    "map-no:auto %s: its program data is this cartridge's, whose %s bytes of character data are "
+    "missing (%s) \n";
+inline constexpr std::string_view auto_chip_numbers =
+    "map-no:auto the %s is listed cartridges' (%s), on boards with different numbers: %s \n";
+// --fix with a number the lists know otherwise: the number given, the
+// game, and the list's number.
+inline constexpr std::string_view fix_number_contradicted =
+    "map-no : %s given; the lists have this image as %s, map-no %s \n";
+// --nes2: each field of the header the run wrote.
+inline constexpr std::string_view nes2_line = "nes2 : %s \n";
+// The parameter line beside what the lists know: what it gives, what the
+// list says, for the mirroring or the battery; a parameter file that is not
+// text (the file, the byte and its position, what the run took from it);
+// one that marks a disk set beside program data and no disk file.
+inline constexpr std::string_view prm_contradicted =
+    "prm : the parameter line gives %s; the list gives %s: the image keeps the parameter "
+    "line's \n";
+inline constexpr std::string_view prm_not_text =
+    "prm : %s is not text (byte 0x%s at position %s): its first line was taken as it stands: %s "
+    "\n";
+inline constexpr std::string_view prm_disk_beside_cartridge =
+    "prm : %s marks a disk set ('D' at position 1), but %s is here and no disk file \n";
 // The list's number is above what an iNES header holds: the title or dump,
 // and the number.
 inline constexpr std::string_view auto_needs_nes2 =
@@ -268,7 +298,9 @@ inline constexpr std::string_view advice_dump_standing =
 // failed "auto" (the command with the set's name as given; for a disk set
 // the set's name), and after a parameter file not found where the name
 // given is one of a set's files.
-inline constexpr std::string_view advice_usage = "trellim: trellim --help tells more\n";
+inline constexpr std::string_view advice_usage =
+    "trellim: map-no is a number from 0 to 255, or auto to take it from the lists; trellim --help "
+    "tells more\n";
 // The command, as "trellim --nes2 game", is filled in.
 inline constexpr std::string_view advice_give_number =
     "trellim: no list gives this set's mapper number: find its board (the name printed on the "
@@ -360,6 +392,29 @@ inline constexpr std::string_view advice_fix_folder =
 inline constexpr std::string_view advice_choose_board =
     "trellim: the list gives this data boards with different numbers (see above): give the one "
     "your cartridge was made on: %s NUMBER\n";
+// One chip of a listed cartridge: the file missing, its size, the set's
+// program data file, for a .chr to find; the chip and the cartridges, and
+// the command, for a number to give; the chip, the game, its board and
+// number, what differs, where a number was given.
+inline constexpr std::string_view advice_chr_missing =
+    "trellim: find %s, the cartridge's %s bytes of character data, and put it beside %s (or, if "
+    "the parameter line says there is none, mend it); then run the same command again\n";
+inline constexpr std::string_view advice_chip_numbers =
+    "trellim: the %s is that of %s; give the number of the board your cartridge was made on: %s "
+    "NUMBER\n";
+inline constexpr std::string_view advice_chip_given =
+    "trellim: its %s is %s's (board %s, map-no %s); %s\n";
+// The parameter line beside the lists: the image's name, for --fix.
+inline constexpr std::string_view advice_prm_contradicted =
+    "trellim: trellim --fix %s gives the image the list's mirroring and battery bits\n";
+inline constexpr std::string_view advice_prm_disk_beside_cartridge =
+    "trellim: if %s is a cartridge, its parameter file must not have 'D' at position 1\n";
+// An image made before, given as a set: the image, the --fix command.
+inline constexpr std::string_view advice_image_given_as_set =
+    "trellim: %s is an image made before, not a set: %s repairs its header\n";
+// --fds with a number, which it does not use.
+inline constexpr std::string_view advice_fds_number =
+    "trellim: --fds takes no mapper number: %s is not used\n";
 // Any one text of advice.
 inline constexpr std::string_view advice_line = "trellim: %s\n";
 

@@ -102,4 +102,18 @@ nes2_choice choose_nes2_fields(const std::optional<known_cartridge>& known,
   return choice;
 }
 
+std::string nes2_fields_text(const nes2_fields& fields) {
+  constexpr const char* consoles[] = {"NES or Famicom", "Vs. System", "PlayChoice-10", "extended"};
+  const auto ram = [](std::string_view what, std::uint8_t shift) {
+    return std::string(what) +
+           (shift == 0 ? " none" : " " + std::to_string(64L << shift) + " bytes");
+  };
+  return "submapper " + std::to_string(fields.submapper) + ", " +
+         ram("work RAM", fields.prg_ram_shift) + ", " +
+         ram("battery-backed RAM", fields.prg_nvram_shift) + ", " +
+         ram("CHR-RAM", fields.chr_ram_shift) + ", " +
+         ram("battery-backed CHR-RAM", fields.chr_nvram_shift) + ", " + timing_text(fields.timing) +
+         ", console " + consoles[fields.console & 3U];
+}
+
 }  // namespace trellim

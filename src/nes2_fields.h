@@ -45,4 +45,9 @@ struct nes2_choice {
                                              const std::optional<known_dump>& dump,
                                              const set_facts& facts);
 
+// The fields as the report says them: "submapper 0, work RAM none,
+// battery-backed RAM 8192 bytes, CHR-RAM none, battery-backed CHR-RAM none,
+// timing NTSC, console NES or Famicom".
+[[nodiscard]] std::string nes2_fields_text(const nes2_fields& fields);
+
 }  // namespace trellim

@@ -13,11 +13,33 @@ parameter_line::parameter_line(const unsigned char* bytes, std::size_t count) {
       c = '\n';
       ++i;
     }
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F) {
+      if (not_text_at_ == prm_line_max) {
+        not_text_at_ = length;
+        not_text_byte_ = byte;
+      }
+    }
     chars_[length++] = c;
     if (c == '\n') {
       break;
     }
   }
+}
+
+std::string parameter_line::letters_taken() const {
+  const char flag = at(0);
+  std::string taken = flag == 'H'                  ? "vertical mirroring"
+                      : flag == 'M' || flag == 'N' ? "four screens"
+                                                   : "horizontal mirroring";
+  taken += disk_mode() ? ", a disk set" : ", a cartridge set";
+  if (!looks_for_chr()) {
+    taken += ", no character data";
+  }
+  if (at(14) == 'E') {
+    taken += ", a battery";
+  }
+  return taken;
 }
 
 parameter_line read_prm_line(std::FILE* prm_file) {

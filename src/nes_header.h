@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace trellim {
@@ -56,8 +57,20 @@ class parameter_line {
   // Position 2 'D' or 'T': no character-data file is looked for.
   [[nodiscard]] bool looks_for_chr() const { return at(2) != 'D' && at(2) != 'T'; }
 
+  // The first character of the line that no text holds (a control
+  // character other than a tab or a line end, NUL among them), with its
+  // position; position prm_line_max when the line is text.
+  [[nodiscard]] std::size_t not_text_at() const { return not_text_at_; }
+  [[nodiscard]] unsigned char not_text_byte() const { return not_text_byte_; }
+
+  // What the run takes from the line's letters, in the report's words:
+  // "horizontal mirroring, a disk set, no character data, a battery".
+  [[nodiscard]] std::string letters_taken() const;
+
  private:
   std::array<char, prm_line_max + 1> chars_{};
+  std::size_t not_text_at_ = prm_line_max;
+  unsigned char not_text_byte_ = 0;
 };
 
 // Reads the first line from an open parameter file. A file that is empty or

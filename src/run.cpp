@@ -186,12 +186,27 @@ bool open_chr(run_state& state) {
   return false;
 }
 
+// A parameter line that marks a disk set beside program data and no disk
+// file: a cartridge set whose parameter file is wrong, most likely; said.
+void advise_on_disk_mark(const run_state& state) {
+  for (const std::string& disk : state.names.disk) {
+    if (open_input(disk).status != open_status::not_found) {
+      return;
+    }
+  }
+  if (open_input(state.names.prg).status == open_status::opened) {
+    messages::print(messages::prm_disk_beside_cartridge, {state.names.prm, state.names.prg});
+    messages::advise(messages::advice_prm_disk_beside_cartridge, {std::string(state.pasofile)});
+  }
+}
+
 // Opens and measures the files the set holds and counts them in the header.
 // Returns false after printing the message of a file the run cannot go on
 // without.
 bool open_inputs(run_state& state) {
   // The mode step: disk files take the place of the program-data file.
   if (state.prm_line.disk_mode()) {
+    advise_on_disk_mark(state);
     if (!find_disk_files(state.names, state.disks, state.nes_header)) {
       return false;
     }
@@ -206,6 +221,17 @@ bool open_inputs(run_state& state) {
 // have meant where the name given is one of a set's files ("game.prg");
 // the set's data files without it; or sets of a similar name.
 void advise_on_set_meant(const run_state& state) {
+  // An image made before, given as a set: --fix is what repairs it.
+  if (opened_input image = open_input(std::string(state.pasofile));
+      image.status == open_status::opened) {
+    std::array<char, 4> magic{};
+    if (std::fread(magic.data(), 1, magic.size(), image.file.get()) == magic.size() &&
+        std::string_view(magic.data(), magic.size()) == std::string_view("NES\x1A", 4)) {
+      messages::advise(messages::advice_image_given_as_set,
+                       {std::string(state.pasofile), command_for(state, state.pasofile, "--fix ")});
+      return;
+    }
+  }
   const std::optional<std::string> meant = cut_data_ending(state.pasofile);
   if (meant && open_input(file_set_names(*meant).prm).status == open_status::opened) {
     std::string command = command_for(state, *meant);
@@ -242,6 +268,15 @@ bool read_parameter_file(run_state& state) {
     state.prm_identity = platform::identify(prm.file.get());
     state.prm_line = read_prm_line(prm.file.get());
     if (std::ferror(prm.file.get()) == 0) {
+      // A file that is no parameter file (random bytes, a program) gives
+      // letters all the same: the report says which were taken.
+      if (const std::size_t at = state.prm_line.not_text_at(); at < prm_line_max) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        const unsigned char byte = state.prm_line.not_text_byte();
+        messages::print(messages::prm_not_text,
+                        {state.names.prm, std::string{digits[byte >> 4], digits[byte & 0x0F]},
+                         std::to_string(at), state.prm_line.letters_taken()});
+      }
       return true;
     }
   }
@@ -386,7 +421,9 @@ std::optional<chosen_name> choose_name(run_state& state, output_file& output,
   const bool fds = folded(planned).ends_with(".fds");
   std::string stem = planned.substr(folder_end);
   std::string ending = stem.substr(std::min(stem.rfind('.'), stem.size()));
-  if (plan.titles && state.outcome != nullptr && !state.outcome->title.empty()) {
+  // A set only probably the game keeps its own name.
+  if (plan.titles && state.outcome != nullptr && !state.outcome->title.empty() &&
+      !state.outcome->probable) {
     ending = fds ? ".fds" : ".nes";
     stem = platform::name_every_system_takes(state.outcome->title, ending);
   }
@@ -648,6 +685,9 @@ int convert_set(run_state& state, const command_line& given) {
     if (!state.prm_line.disk_mode()) {
       messages::print(messages::fds_cartridge_set);
       return status_failed;
+    }
+    if (given.map_no != nullptr) {
+      messages::advise(messages::advice_fds_number, {platform::shell_word(given.map_no)});
     }
     return write_fds(state);
   }

@@ -99,6 +99,26 @@ dumped_set pick_dump(wanted_t wanted) {
   return {};
 }
 
+// A parameter line whose letters say what a list says of a cartridge:
+// 'H' for vertical mirroring, 'N' for four screens, 'E' at position 14 for
+// a battery; with `no_chr`, 'T' at position 2.
+inline std::string prm_for(listed_mirroring mirroring, bool battery, bool no_chr = false) {
+  std::string line(15, ' ');
+  line[0] = mirroring == listed_mirroring::vertical      ? 'H'
+            : mirroring == listed_mirroring::four_screen ? 'N'
+                                                         : 'V';
+  if (no_chr) {
+    line[2] = 'T';
+  }
+  if (battery) {
+    line[14] = 'E';
+  }
+  return line;
+}
+inline std::string prm_for(const known_cartridge& cartridge, bool no_chr = false) {
+  return prm_for(cartridge.mirroring, cartridge.battery, no_chr);
+}
+
 class conversion : public blackbox {
  protected:
   // A cartridge set "game" with the given parameter line and data sizes.
@@ -116,9 +136,13 @@ class conversion : public blackbox {
   // The set "game" of `prg` and of `chr`, or without character data when
   // `chr` is empty (the parameter line then says so), over an earlier
   // output; returns what a run prints before any word of the lists: the
-  // banner and the files' report lines.
-  std::string listed_set_files(const std::string& prg, const std::string& chr) const {
-    write_file("game.prm", chr.empty() ? "H.T" : "H");
+  // banner and the files' report lines. The parameter line says what the
+  // list says of `cartridge`'s board where one is given, else 'H'.
+  std::string listed_set_files(const std::string& prg, const std::string& chr,
+                               const known_cartridge* cartridge = nullptr) const {
+    write_file("game.prm", cartridge != nullptr ? prm_for(*cartridge, chr.empty())
+                           : chr.empty()        ? "H.T"
+                                                : "H");
     write_file("game.prg", prg);
     std::string expected = banner() + report("game.prg", static_cast<long long>(prg.size()));
     if (!chr.empty()) {

@@ -14,6 +14,21 @@ std::string run_ending(std::string_view name, std::string_view what) {
 std::string usage() {
   return text(" trellim pasofile map-no \n\n");
 }
+std::string nes2_report(const std::string& header) {
+  const auto byte = [&header](std::size_t at) { return static_cast<unsigned char>(header.at(at)); };
+  const auto ram = [](const char* what, unsigned shift) {
+    return std::string(what) +
+           (shift == 0 ? " none" : " " + std::to_string(64U << shift) + " bytes");
+  };
+  static const char* const timings[] = {"NTSC", "PAL", "several regions", "Dendy"};
+  static const char* const consoles[] = {"NES or Famicom", "Vs. System", "PlayChoice-10",
+                                         "extended"};
+  return text("nes2 : submapper " + std::to_string(byte(8) >> 4) + ", " +
+              ram("work RAM", byte(10) & 0x0FU) + ", " + ram("battery-backed RAM", byte(10) >> 4) +
+              ", " + ram("CHR-RAM", byte(11) & 0x0FU) + ", " +
+              ram("battery-backed CHR-RAM", byte(11) >> 4) + ", timing " + timings[byte(12) & 3U] +
+              ", console " + consoles[byte(7) & 3U] + " \n");
+}
 std::string usage_all() {
   return text(
       " trellim [--nes2] [--fix] --all [--titles] [--to out] [--report file.csv] "
@@ -132,7 +147,9 @@ std::string advice_nes2_guesses(std::string_view guesses) {
               std::string(guesses) + "\n");
 }
 std::string advice_usage() {
-  return text("trellim: trellim --help tells more\n");
+  return text(
+      "trellim: map-no is a number from 0 to 255, or auto to take it from the lists; trellim "
+      "--help tells more\n");
 }
 std::string advice_give_number(std::string_view command) {
   return text(

@@ -11,6 +11,10 @@
 namespace trellim::testing {
 
 std::string usage();
+// The --nes2 report's line of the fields written: "submapper 0, work RAM
+// none, ..., timing NTSC, console NES or Famicom", from the header's bytes
+// 8 and 10 to 12 and byte 7's console type.
+std::string nes2_report(const std::string& header);
 // The usage of --all and of --fix.
 std::string usage_all();
 std::string usage_fix();

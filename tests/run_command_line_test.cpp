@@ -211,7 +211,9 @@ TEST_F(conversion, repeat_prg_writes_8_kib_twice) {
     write_file("game.chr", chr);
     const run_result result = run(r.args);
     EXPECT_EQ(result.out, banner() + report("game.prg", 8 * kib) + prg_repeated("game.prg") +
-                              report("game.chr", 8 * kib) + created("game.NES"));
+                              report("game.chr", 8 * kib) +
+                              (r.args[1] == "--nes2" ? nes2_report(r.expected_header) : "") +
+                              created("game.NES"));
     EXPECT_EQ(result.status, 0);
     std::string image = r.expected_header;
     image.append(prg).append(prg).append(chr);
@@ -343,6 +345,7 @@ TEST_F(conversion, parameter_letters) {
     std::string prm;
     std::uint8_t byte6;
     bool chr_copied;
+    std::string said = {};  // what the report says of a line that is not text
   };
   const std::vector<row> rows = {
       {"", 0x00, true},  // an empty parameter file: no flags, character data looked for
@@ -361,7 +364,14 @@ TEST_F(conversion, parameter_letters) {
        "T",
        0x00, true},  // the end mark comes first
       {"x.\r\nT", 0x00, true},
-      {std::string("\x80\xff\x00\x1b\x7f garbage", 13), 0x00, true},
+      // Bytes that no text holds: taken all the same, and said.
+      {std::string("\x80\xff\x00\x1b\x7f garbage", 13), 0x00, true,
+       "prm : game.prm is not text (byte 0x00 at position 2): its first line was taken as it "
+       "stands: horizontal mirroring, a cartridge set \n"},
+      // A program's first bytes: "MZ" sets four screens.
+      {std::string("MZ\x90\x00\x03\x00", 6), 0x08, true,
+       "prm : game.prm is not text (byte 0x00 at position 3): its first line was taken as it "
+       "stands: four screens, a cartridge set \n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE("parameter line \"" + r.prm + '"');
@@ -370,8 +380,8 @@ TEST_F(conversion, parameter_letters) {
     EXPECT_EQ(result.status, 0);
     const std::string nes = read_file("game.NES");
     if (r.chr_copied) {
-      EXPECT_EQ(result.out, banner() + report("game.prg", 16384) + report("game.chr", 8192) +
-                                created("game.NES"));
+      EXPECT_EQ(result.out, banner() + text(r.said) + report("game.prg", 16384) +
+                                report("game.chr", 8192) + created("game.NES"));
       EXPECT_TRUE(nes == game_nes(r.byte6, 16 * kib, 8 * kib));
     } else {
       EXPECT_EQ(result.out, banner() + report("game.prg", 16384) + created("game.NES"));

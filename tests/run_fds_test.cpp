@@ -137,6 +137,13 @@ TEST_F(fds, a_number_changes_nothing_and_the_character_data_is_left_out) {
               banner() + report("game.dka", 65500) + not_known_lines() + created("game.fds"));
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(read_file("game.fds") == expected_image);
+    // The number is said to be of no use, on standard error.
+    if (!launched()) {
+      const std::string said =
+          "trellim: --fds takes no mapper number: " + (args.size() == 3 ? args[2] : std::string()) +
+          " is not used\n";
+      EXPECT_EQ(result.err.find(text(said)) != std::string::npos, args.size() == 3) << result.err;
+    }
   }
   write_file("game.chr", data(8192, 2));
   const run_result result = run({"--fds", "game", "0"});

@@ -22,20 +22,6 @@ namespace {
 
 using names = std::vector<std::string>;
 
-// The parameter line of a set whose letters say what the list says of its
-// cartridge: 'H' for vertical mirroring, 'N' for four screens, 'E' at
-// position 14 for a battery.
-std::string prm_for(const known_cartridge& cartridge) {
-  std::string line(15, ' ');
-  line[0] = cartridge.mirroring == listed_mirroring::vertical      ? 'H'
-            : cartridge.mirroring == listed_mirroring::four_screen ? 'N'
-                                                                   : 'V';
-  if (cartridge.battery) {
-    line[14] = 'E';
-  }
-  return line;
-}
-
 class fix : public conversion {
  protected:
   // The images a conversion of `set` gives, with auto and with --nes2 auto.
@@ -447,6 +433,51 @@ TEST_F(fix, what_stops_a_repair_in_place_is_said) {
       fds.out.ends_with(text("file:disk.fds is not an iNES image: it is a disk image (.fds) "
                              "already, which emulators load as it is \n\n <BR> \n\n")))
       << fds.out;
+}
+
+// Several images in one run, each with its report and a summary; a dry
+// run says every change and writes nothing; a number the lists know
+// otherwise is said in the report; an image given as a set is pointed to
+// --fix.
+TEST_F(fix, several_images_a_dry_run_and_a_number_the_lists_contradict) {
+  const listed_set set = listed_cartridge(false);
+  const made images = convert(set);
+  std::string broken = images.ines;
+  set_mapper(broken, 0);
+  write_file("a.nes", broken);
+  write_file("b.nes", images.ines);
+  write_file("c.nes", "no image");
+  const run_result dry = run({"--dry-run", "--fix", "a.nes"});
+  EXPECT_EQ(dry.status, 0);
+  EXPECT_TRUE(
+      dry.out.ends_with(text("\nFile : a.nes  would be fixed (a dry run: nothing written)  \n")))
+      << dry.out;
+  EXPECT_TRUE(read_file("a.nes") == broken);
+  const run_result several = run({"--fix", "a.nes", "b.nes", "c.nes"});
+  EXPECT_EQ(several.status, 1);
+  EXPECT_TRUE(several.out.ends_with(text("\n3 images: 1 repaired, 1 already right, 1 failed\n")))
+      << several.out;
+  EXPECT_NE(several.out.find(fixed("a.nes")), std::string::npos);
+  EXPECT_NE(several.out.find(already_right("b.nes")), std::string::npos);
+  EXPECT_TRUE(read_file("a.nes") == images.ines);
+  EXPECT_EQ(run({"--fix", "a.nes", "b.nes", "4"}).out,
+            banner() + text("map-no:4 with more than one image: a number is for one image; several "
+                            "take auto \n\n <BR> \n\n"));
+  // A number the lists know otherwise, in the report.
+  const int other = *set.cartridge.map_no == 1 ? 2 : 1;
+  const run_result numbered = run({"--fix", "b.nes", std::to_string(other)});
+  EXPECT_NE(numbered.out.find(text("map-no : " + std::to_string(other) +
+                                   " given; the lists have this image as " + set.cartridge.title +
+                                   ", map-no " + std::to_string(*set.cartridge.map_no) + " \n")),
+            std::string::npos)
+      << numbered.out;
+  // An image given as a set.
+  const run_result as_set = run({"b.nes", "auto"});
+  EXPECT_EQ(as_set.status, 1);
+  if (!launched()) {
+    EXPECT_EQ(as_set.err, text("trellim: b.nes is an image made before, not a set: trellim --fix "
+                               "b.nes repairs its header\n"));
+  }
 }
 
 // Nothing is written and nothing changes when the file cannot be repaired.

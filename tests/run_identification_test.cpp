@@ -36,7 +36,7 @@ TEST_F(conversion, auto_takes_the_mapper_number_from_the_list_of_known_cartridge
     clear_folder();
     const known_cartridge& known = r.set.cartridge;
     ASSERT_TRUE(known.map_no);
-    const std::string expected = listed_set_files(r.set.prg, r.set.chr);
+    const std::string expected = listed_set_files(r.set.prg, r.set.chr, &known);
     const run_result result = run({"game", "auto"});
     EXPECT_EQ(result.out,
               expected + known_line(known.title, known.board, *known.map_no) + created("game.NES"));
@@ -77,7 +77,7 @@ TEST_F(conversion, auto_says_in_the_report_when_the_header_cannot_count_the_data
     ASSERT_TRUE(known.map_no);
     const auto prg_size = static_cast<long long>(r.set.prg.size());
     const auto chr_size = static_cast<long long>(r.set.chr.size());
-    write_file("game.prm", "H");
+    write_file("game.prm", prm_for(known));
     write_file("game.prg", r.set.prg);
     write_file("game.chr", r.set.chr);
     const run_result result = run({"game", "auto"});
@@ -115,7 +115,7 @@ TEST_F(conversion, a_bad_dump_of_the_cartridge_list_says_so) {
       true);
   const known_cartridge& known = set.cartridge;
   ASSERT_TRUE(known.bad_dump);
-  const std::string expected = listed_set_files(set.prg, set.chr);
+  const std::string expected = listed_set_files(set.prg, set.chr, &known);
   const run_result with_auto = run({"game", "auto"});
   EXPECT_EQ(with_auto.out, expected + known_line(known.title, known.board, *known.map_no) +
                                standing_line(bad_cartridge_dump()) + created("game.NES"));
@@ -237,13 +237,20 @@ TEST_F(conversion, auto_refuses_what_the_list_cannot_number) {
 // list and the sizes give advice on standard error, and only where there is
 // something to say.
 TEST_F(conversion, a_given_number_gets_advice_on_standard_error_only) {
-  const listed_set listed = pick_listed([](const known_cartridge& c, std::int64_t chr) {
-    return c.map_no > 0 && c.map_no <= 255 && chr > 0;
+  // Cartridges whose board the parameter line 'H' describes, so that
+  // the run says nothing of the letters.
+  const auto wired_as_h = [](const known_cartridge& c) {
+    return !c.battery &&
+           (c.mirroring == listed_mirroring::vertical || c.mirroring == listed_mirroring::not_said);
+  };
+  const listed_set listed = pick_listed([&wired_as_h](const known_cartridge& c, std::int64_t chr) {
+    return c.map_no > 0 && c.map_no <= 255 && chr > 0 && wired_as_h(c);
   });
   const int listed_no = *listed.cartridge.map_no;
   const int other_no = (listed_no + 1) % 256;
   const listed_set disagreeing =
       pick_listed([](const known_cartridge& c, std::int64_t) { return !c.boards.empty(); });
+  const std::string disagreeing_prm = prm_for(disagreeing.cartridge);
   const int one_of_them = *disagreeing.cartridge.boards.front().map_no;
   int neither = 0;
   while (std::any_of(disagreeing.cartridge.boards.begin(), disagreeing.cartridge.boards.end(),
@@ -256,22 +263,24 @@ TEST_F(conversion, a_given_number_gets_advice_on_standard_error_only) {
     std::string chr;
     int map_no;
     std::string expected_err;
+    std::string prm = "H";
   };
   const std::vector<row> rows = {
       {"the list agrees", listed.prg, listed.chr, listed_no, ""},
       {"the list knows another number", listed.prg, listed.chr, other_no,
        advice_listed_otherwise(listed.cartridge.title, listed.cartridge.board, listed_no)},
       {"the list does not know the set", data(32 * kib, 1), data(8 * kib, 2), 4, ""},
-      {"boards that disagree, one of them given", disagreeing.prg, disagreeing.chr, one_of_them,
-       ""},
+      {"boards that disagree, one of them given", disagreeing.prg, disagreeing.chr, one_of_them, "",
+       disagreeing_prm},
       {"boards that disagree, neither given", disagreeing.prg, disagreeing.chr, neither,
-       advice_listed_boards(disagreeing.cartridge.title, board_choices(disagreeing.cartridge))},
+       advice_listed_boards(disagreeing.cartridge.title, board_choices(disagreeing.cartridge)),
+       disagreeing_prm},
       {"sizes that are not whole units", data(40000, 1), data(12000, 2), 4,
        advice_units("game.prg", 40000, 16) + advice_units("game.chr", 12000, 8)},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    write_file("game.prm", "H");
+    write_file("game.prm", r.prm);
     write_file("game.prg", r.prg);
     write_file("game.chr", r.chr);
     const run_result result = run({"game", std::to_string(r.map_no)});
@@ -281,9 +290,13 @@ TEST_F(conversion, a_given_number_gets_advice_on_standard_error_only) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, r.expected_err);
     const auto byte = [](int value) { return static_cast<std::uint8_t>(value); };
+    const int letters = (r.prm[0] == 'H'   ? 0x01
+                         : r.prm[0] == 'N' ? 0x08
+                                           : 0) |
+                        (r.prm.size() > 14 && r.prm[14] == 'E' ? 0x02 : 0);
     EXPECT_TRUE(read_file("game.NES") == header(byte(static_cast<int>(r.prg.size() / 16384)),
                                                 byte(static_cast<int>(r.chr.size() / 8192)),
-                                                byte(0x01 | ((r.map_no & 0x0F) << 4)),
+                                                byte(letters | ((r.map_no & 0x0F) << 4)),
                                                 byte(r.map_no & 0xF0)) +
                                              r.prg + r.chr);
   }
@@ -330,7 +343,8 @@ TEST_F(conversion, auto_takes_the_number_of_a_dump_only_the_list_of_dumps_knows)
     clear_folder();
     const known_dump& dump = r.set.dump;
     ASSERT_TRUE(dump.map_no);
-    std::string expected = listed_set_files(r.set.prg, r.set.chr);
+    std::string expected =
+        listed_set_files(r.set.prg, r.set.chr, dump.origin ? &*dump.origin : nullptr);
     const run_result result = run({"game", "auto"});
     expected += dump.origin
                     ? dump_line(dump.name, *dump.map_no, dump.origin->board, dump.origin->title)
@@ -387,7 +401,7 @@ TEST_F(conversion, a_given_number_gets_advice_from_the_list_of_dumps) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     clear_folder();
-    write_file("game.prm", "H");
+    write_file("game.prm", r.set.dump.origin ? prm_for(*r.set.dump.origin) : "H");
     write_file("game.prg", r.set.prg);
     write_file("game.chr", r.set.chr);
     const run_result result = run({"game", std::to_string(r.map_no)});
@@ -400,6 +414,123 @@ TEST_F(conversion, a_given_number_gets_advice_from_the_list_of_dumps) {
     }
     EXPECT_EQ(static_cast<std::uint8_t>(read_file("game.NES")[6]) >> 4, r.map_no & 0x0F);
   }
+}
+
+// Data the lists do not know as a whole, one chip of which a listed
+// cartridge has: the game is named by that chip. Its character data
+// missing stops auto, with the file to find; a number given converts as
+// it always did, with the game in the advice. Character data that differs
+// (a hack, a translation) takes the cartridge's number, said as probable,
+// where every cartridge with that program data has one number.
+TEST_F(conversion, a_set_with_one_listed_chip_is_named_by_it) {
+  // A cartridge alone in the list with its program data, whole units.
+  listed_set known;
+  for (std::size_t i = 0; i < known_list::count && known.prg.empty(); ++i) {
+    const known_cartridge c = describe(i);
+    const data_key prg = known_prg(i);
+    const data_key chr = known_chr(i);
+    if (c.map_no && *c.map_no <= 255 && c.boards.empty() && !c.bad_dump && chr.size > 0 &&
+        prg.size % 16384 == 0 && chr.size % 8192 == 0 && prg.size < 1048576 && chr.size < 1048576 &&
+        cartridges_with_chip(false, prg).size() == 1) {
+      known = {c, data_with_crc(static_cast<std::size_t>(prg.size), 1, prg.crc),
+               data_with_crc(static_cast<std::size_t>(chr.size), 2, chr.crc)};
+    }
+  }
+  ASSERT_FALSE(known.prg.empty());
+  const known_cartridge& c = known.cartridge;
+  const std::string map_no = std::to_string(*c.map_no);
+  // No .chr beside the program data.
+  write_file("game.prm", prm_for(c));
+  write_file("game.prg", known.prg);
+  // The missing file is said when it is looked for, before any copy.
+  const std::string before = banner() + chr_not_found("game.chr") +
+                             report("game.prg", static_cast<long long>(known.prg.size()));
+  const std::string find_chr =
+      text("trellim: find game.chr, the cartridge's " + std::to_string(known.chr.size()) +
+           " bytes of character data, and put it beside game.prg (or, if the parameter line says "
+           "there is none, mend it); then run the same command again\n");
+  const run_result missing = run({"game", "auto"});
+  EXPECT_EQ(missing.out,
+            before +
+                text("map-no:auto " + c.title + ": its program data is this cartridge's, whose " +
+                     std::to_string(known.chr.size()) +
+                     " bytes of character data are missing (game.chr not "
+                     "found) \n") +
+                not_created("game.NES"));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_FALSE(exists("game.NES"));
+  if (!launched()) {
+    EXPECT_EQ(missing.err, find_chr);
+  }
+  // A number given: the image as that number makes it, the game said.
+  const run_result given = run({"game", map_no});
+  EXPECT_EQ(given.out, before + created("game.NES"));
+  EXPECT_EQ(given.status, 0);
+  if (!launched()) {
+    EXPECT_EQ(given.err, find_chr);
+  }
+  // Other character data: probably the game, with its number.
+  const std::string hacked = data(known.chr.size(), 77);
+  write_file("game.chr", hacked);
+  remove_file("game.NES");
+  const run_result probably = run({"game", "auto"});
+  const std::string image = read_file("game.NES");
+  EXPECT_EQ(probably.status, 0) << probably.out;
+  EXPECT_NE(probably.out.find(text("game : probably " + c.title + "   board : " + c.board +
+                                   "   map-no : " + map_no + " \n")),
+            std::string::npos)
+      << probably.out;
+  EXPECT_NE(probably.out.find(
+                text("probably : the program data is " + c.title + "'s; the character data (")),
+            std::string::npos)
+      << probably.out;
+  EXPECT_NE(probably.out.find("a hack or a translation?"), std::string::npos);
+  // The bytes are those the number makes.
+  EXPECT_EQ(run({"game", map_no}).status, 0);
+  EXPECT_TRUE(read_file("game.NES") == image);
+}
+
+// The parameter line beside what the list knows of the board: a mirroring
+// or battery it contradicts is said, with --fix named; the image keeps the
+// parameter line's bits.
+TEST_F(conversion, a_parameter_line_the_list_contradicts_is_said) {
+  const listed_set known = pick_listed([](const known_cartridge& c, std::int64_t chr) {
+    return c.map_no && *c.map_no <= 255 && chr > 0 && !c.battery &&
+           c.mirroring == listed_mirroring::horizontal;
+  });
+  const known_cartridge& c = known.cartridge;
+  write_file("game.prm", "H");
+  write_file("game.prg", known.prg);
+  write_file("game.chr", known.chr);
+  const run_result result = run({"game", "auto"});
+  EXPECT_EQ(result.out,
+            banner() + report("game.prg", static_cast<long long>(known.prg.size())) +
+                report("game.chr", static_cast<long long>(known.chr.size())) +
+                known_line(c.title, c.board, *c.map_no) +
+                text("prm : the parameter line gives vertical mirroring; the list gives the board "
+                     "wired for horizontal mirroring: the image keeps the parameter line's \n") +
+                created("game.NES"));
+  if (!launched()) {
+    EXPECT_EQ(result.err, text("trellim: trellim --fix game.NES gives the image the list's "
+                               "mirroring and battery bits\n"));
+  }
+  EXPECT_EQ(static_cast<std::uint8_t>(read_file("game.NES")[6]) & 0x0F, 0x01);
+  // A parameter file of random bytes with 'D' at position 1, beside a
+  // cartridge's data and no disk file: said, as well as what ends the run.
+  std::string random = data(200, 5);
+  random[1] = 'D';
+  random[0] = 'V';
+  random[2] = '\0';
+  write_file("game.prm", random);
+  const run_result disk = run({"game", "0"});
+  EXPECT_EQ(disk.out,
+            banner() +
+                text("prm : game.prm is not text (byte 0x00 at position 2): its first line was "
+                     "taken as it stands: horizontal mirroring, a disk set \n"
+                     "prm : game.prm marks a disk set ('D' at position 1), but game.prg is here "
+                     "and no disk file \n") +
+                not_found("game.dka"));
+  EXPECT_EQ(disk.status, 1);
 }
 
 }  // namespace

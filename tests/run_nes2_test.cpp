@@ -57,7 +57,7 @@ TEST_F(conversion, nes2_header_of_a_set_no_list_knows) {
     } else if (r.prm.size() < 3 || r.prm[2] != 'T') {
       expected += chr_not_found("game.chr");
     }
-    EXPECT_EQ(result.out, expected + created("game.NES"));
+    EXPECT_EQ(result.out, expected + nes2_report(r.expected_header) + created("game.NES"));
     EXPECT_EQ(result.status, 0);
     if (!launched()) {
       // 8 KiB of program data, said exactly, still needs a board that
@@ -100,7 +100,7 @@ TEST_F(conversion, nes2_header_from_the_list_of_known_cartridges) {
       SCOPED_TRACE(std::string(r.what) + (given ? ", number given" : ", auto"));
       ASSERT_TRUE(known.map_no);
       clear_folder();
-      write_file("game.prm", "V");
+      write_file("game.prm", prm_for(known));
       write_file("game.prg", r.set.prg);
       write_file("game.chr", r.set.chr);
       const run_result result =
@@ -111,7 +111,8 @@ TEST_F(conversion, nes2_header_from_the_list_of_known_cartridges) {
       if (!given) {
         expected += known_line(known.title, known.board, *known.map_no);
       }
-      EXPECT_EQ(result.out, expected + created("game.NES"));
+      EXPECT_EQ(result.out,
+                expected + nes2_report(read_file("game.NES").substr(0, 16)) + created("game.NES"));
       EXPECT_EQ(result.status, 0);
       if (r.set.prg.size() == 8192) {
         EXPECT_EQ(result.err, advice_repeat_prg("trellim --nes2 --repeat-prg game",
@@ -204,7 +205,7 @@ TEST_F(conversion, numbers_above_255_from_the_lists_need_nes2) {
   });
   const known_cartridge& known = set.cartridge;
   ASSERT_TRUE(known.map_no);
-  const std::string expected = listed_set_files(set.prg, set.chr);
+  const std::string expected = listed_set_files(set.prg, set.chr, &known);
   const run_result refused = run({"game", "auto"});
   EXPECT_EQ(refused.out,
             expected + auto_needs_nes2(known.title, *known.map_no) + not_created("game.NES"));
@@ -214,9 +215,9 @@ TEST_F(conversion, numbers_above_255_from_the_lists_need_nes2) {
   }
   EXPECT_EQ(read_file("game.NES"), "earlier output");
   const run_result written = run({"--nes2", "game", "auto"});
-  EXPECT_EQ(written.out,
-            expected + known_line(known.title, known.board, *known.map_no) + created("game.NES"));
   const std::string image = read_file("game.NES");
+  EXPECT_EQ(written.out, expected + known_line(known.title, known.board, *known.map_no) +
+                             nes2_report(image.substr(0, 16)) + created("game.NES"));
   EXPECT_EQ(at(image, 6) >> 4, *known.map_no & 0x0F);
   EXPECT_EQ(at(image, 7) & 0xF0, *known.map_no & 0xF0);
   EXPECT_EQ(at(image, 8) & 0x0F, *known.map_no >> 8);
