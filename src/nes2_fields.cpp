@@ -104,16 +104,29 @@ nes2_choice choose_nes2_fields(const std::optional<known_cartridge>& known,
 
 std::string nes2_fields_text(const nes2_fields& fields) {
   constexpr const char* consoles[] = {"NES or Famicom", "Vs. System", "PlayChoice-10", "extended"};
+  // ram_text's words, for a field the header says: "work RAM none".
   const auto ram = [](std::string_view what, std::uint8_t shift) {
-    return std::string(what) +
-           (shift == 0 ? " none" : " " + std::to_string(64L << shift) + " bytes");
+    std::string said(what);
+    if (shift == 0) {
+      return said.append(" none");
+    }
+    return said.append(" ").append(std::to_string(64L << shift)).append(" bytes");
   };
-  return "submapper " + std::to_string(fields.submapper) + ", " +
-         ram("work RAM", fields.prg_ram_shift) + ", " +
-         ram("battery-backed RAM", fields.prg_nvram_shift) + ", " +
-         ram("CHR-RAM", fields.chr_ram_shift) + ", " +
-         ram("battery-backed CHR-RAM", fields.chr_nvram_shift) + ", " + timing_text(fields.timing) +
-         ", console " + consoles[fields.console & 3U];
+  std::string text = "submapper ";
+  text.append(std::to_string(fields.submapper))
+      .append(", ")
+      .append(ram("work RAM", fields.prg_ram_shift))
+      .append(", ")
+      .append(ram("battery-backed RAM", fields.prg_nvram_shift))
+      .append(", ")
+      .append(ram("CHR-RAM", fields.chr_ram_shift))
+      .append(", ")
+      .append(ram("battery-backed CHR-RAM", fields.chr_nvram_shift))
+      .append(", ")
+      .append(timing_text(fields.timing))
+      .append(", console ")
+      .append(consoles[fields.console & 3U]);
+  return text;
 }
 
 }  // namespace trellim
