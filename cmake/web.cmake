@@ -5,6 +5,11 @@
 # Chromium and Firefox through the npm packages pinned in
 # web/package-lock.json and compare what the page gives with what the native
 # converter gives for the same files.
+# A collection (trellim --all) walks folders, which the page does itself:
+# its unit is left out, and web_main.cpp answers for it.
+get_target_property(core_sources trellim_core SOURCES)
+list(REMOVE_ITEM core_sources src/collection.cpp)
+set_property(TARGET trellim_core PROPERTY SOURCES ${core_sources})
 add_executable(trellim_module src/web_main.cpp)
 target_link_libraries(trellim_module PRIVATE trellim_core trellim_warnings)
 # Optimised for size, across the units at link time: the page carries the
@@ -19,7 +24,7 @@ target_link_options(trellim_module PRIVATE
   -sMODULARIZE=1
   -sEXPORT_NAME=createTrellim
   -sENVIRONMENT=worker
-  -sEXPORTED_FUNCTIONS=_trellim_convert,_trellim_output_name,_trellim_describe,_trellim_describe_image,_trellim_fixed_fds_name,_trellim_set_size,_trellim_crc32,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_trellim_convert,_trellim_output_name,_trellim_describe,_trellim_describe_image,_trellim_fixed_fds_name,_trellim_set_size,_trellim_crc32,_trellim_csv_header,_trellim_csv_row,_trellim_summary,_trellim_title_name,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=FS,HEAPU8,UTF8ToString,stringToUTF8,lengthBytesUTF8
   -sINCOMING_MODULE_JS_API=stdout,stderr,instantiateWasm
   -lworkerfs.js)
@@ -29,8 +34,16 @@ target_link_options(trellim_module PRIVATE
 # registry.
 find_program(NPM npm REQUIRED)
 find_program(NODE node REQUIRED)
-# Debian's zopfli, which gzips the module for the page.
+# Debian's zopfli, which gzips the module for the page, and terser
+# (node-terser), which makes the page's own scripts smaller.
 find_program(ZOPFLI zopfli REQUIRED)
+if(NOT EXISTS /usr/share/nodejs/terser)
+  find_path(TERSER_FOLDER terser PATHS ${PROJECT_SOURCE_DIR}/web/node_modules /usr/share/nodejs
+            NO_DEFAULT_PATH)
+  if(NOT TERSER_FOLDER)
+    message(FATAL_ERROR "the page needs terser: apt-get install node-terser")
+  endif()
+endif()
 set(npm_stamp ${PROJECT_BINARY_DIR}/npm-ci.stamp)
 add_custom_command(
   OUTPUT ${npm_stamp}
@@ -42,9 +55,12 @@ add_custom_command(
   VERBATIM)
 
 set(page ${PROJECT_BINARY_DIR}/trellim.html)
+# The preview's boards beside jsnes's own, one script each.
+file(GLOB preview_mappers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/mappers/*.js)
 add_custom_command(
   OUTPUT ${page}
-  COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/web/build-page.mjs
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs
+          ${NODE} ${PROJECT_SOURCE_DIR}/web/build-page.mjs
           $<TARGET_FILE:trellim_module>
           $<TARGET_FILE_DIR:trellim_module>/trellim-module.wasm
           ${ZOPFLI} ${page}
@@ -55,6 +71,7 @@ add_custom_command(
           ${PROJECT_SOURCE_DIR}/web/page-files.js ${PROJECT_SOURCE_DIR}/web/zip.js ${PROJECT_SOURCE_DIR}/web/page-batch.js
           ${PROJECT_SOURCE_DIR}/web/page-describe.js
           ${PROJECT_SOURCE_DIR}/web/preview.js ${PROJECT_SOURCE_DIR}/web/emulator-worker.js
+          ${preview_mappers}
           ${PROJECT_SOURCE_DIR}/web/worker.js ${PROJECT_SOURCE_DIR}/LICENSE
           ${PROJECT_SOURCE_DIR}/packaging/known-cartridges-licence.txt
   COMMENT "Putting the page together: trellim.html"

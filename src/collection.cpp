@@ -82,15 +82,26 @@ class collection {
     }
   }
 
+  // What the sets of the folder in hand share: the names given to their
+  // images, the names the images' folder held, the names of its parameter
+  // files, and the names of data files with none said already (all folded).
+  struct folder_state {
+    std::set<std::string> taken;
+    std::map<std::string, std::string> present;
+    std::set<std::string> with_parameter_file;
+    std::set<std::string> said_alone;
+  };
+
   bool prepare();
   void walk(const std::string& folder, const std::string& relative);
-  void take_files(const std::string& folder, const std::string& relative,
-                  const std::vector<platform::folder_entry>& entries);
-  void take_present(const std::vector<platform::folder_entry>* entries,
-                    const std::string& relative);
-  std::optional<output_plan> plan_for(const std::string& relative, set_said& said);
-  void convert(const std::string& path, const std::string& relative);
-  void repair(const std::string& path, const std::string& relative);
+  void take_file(const std::string& folder, const std::string& relative,
+                 const platform::folder_entry& entry, folder_state& here);
+  [[nodiscard]] std::map<std::string, std::string> present_in(
+      const std::vector<platform::folder_entry>* entries, const std::string& relative) const;
+  std::optional<output_plan> plan_for(const std::string& relative, set_said& said,
+                                      folder_state& here);
+  void convert(const std::string& path, const std::string& relative, folder_state& here);
+  void repair(const std::string& path, const std::string& relative, folder_state& here);
   void fail(const std::string& path, const std::string& reason);
   void say(set_said said);
   void emit_held();
@@ -105,9 +116,7 @@ class collection {
   std::string out_top_;
   std::optional<platform::file_identity> out_identity_;
   std::set<identity_key> folders_seen_;
-  std::set<identity_key> files_seen_;
-  std::set<std::string> taken_;
-  std::map<std::string, std::string> present_;
+  std::set<std::pair<identity_key, std::string>> files_seen_;
   collection_counts counts_;
   std::vector<set_said> held_;
   std::chrono::steady_clock::time_point held_since_;
@@ -151,6 +160,16 @@ bool collection::prepare() {
   return true;
 }
 
+// In the order of their paths: a folder's entries by name, bytes compared,
+// a folder's name as if it ended in its separator, as a sorted list of
+// whole paths has them.
+bool in_path_order(const platform::folder_entry& a, const platform::folder_entry& b) {
+  const auto key = [](const platform::folder_entry& entry) {
+    return entry.kind == platform::entry_kind::folder ? entry.name + '/' : entry.name;
+  };
+  return key(a) < key(b);
+}
+
 void collection::walk(const std::string& folder, const std::string& relative) {
   const std::string reading = folder.empty() ? "." : folder;
   if (const std::optional<platform::file_identity> identity = platform::identify_name(reading)) {
@@ -167,76 +186,69 @@ void collection::walk(const std::string& folder, const std::string& relative) {
     fail(joined(folder, ""), "the folder cannot be read: " + reason);
     return;
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const platform::folder_entry& a, const platform::folder_entry& b) {
-              return a.name < b.name;
-            });
-  taken_.clear();
-  std::vector<std::string> names;
-  names.reserve(entries.size());
+  std::sort(entries.begin(), entries.end(), in_path_order);
+  folder_state here;
+  here.present = present_in(given_.to == nullptr ? &entries : nullptr, relative);
   for (const platform::folder_entry& entry : entries) {
-    names.push_back(entry.name);
+    if (kind_of_file(entry.name) == collection_file::parameter_file) {
+      here.with_parameter_file.insert(folded_base(entry.name));
+    }
   }
-  take_present(given_.to == nullptr ? &entries : nullptr, relative);
-  platform::know_folder(joined(folder, ""), std::move(names));
-  take_files(folder, relative, entries);
-  platform::know_folder({}, {});
+  const auto know_this_folder = [&folder, &entries] {
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (const platform::folder_entry& entry : entries) {
+      names.push_back(entry.name);
+    }
+    platform::know_folder(joined(folder, ""), std::move(names));
+  };
+  know_this_folder();
   for (const platform::folder_entry& entry : entries) {
+    stopped_ = stopped_ || platform::interruption() != 0;
     if (stopped_) {
-      return;
+      break;
     }
     if (entry.kind == platform::entry_kind::folder) {
       walk(joined(folder, entry.name), joined(relative, entry.name));
+      know_this_folder();
+    } else if (entry.kind == platform::entry_kind::file) {
+      take_file(folder, relative, entry, here);
     }
+  }
+  platform::know_folder({}, {});
+}
+
+// A file of a folder: a set (or, with --fix, an image), or data files that
+// no parameter file stands beside, said once for each name they share.
+void collection::take_file(const std::string& folder, const std::string& relative,
+                           const platform::folder_entry& entry, folder_state& here) {
+  const std::string path = joined(folder, entry.name);
+  const collection_file kind = kind_of_file(entry.name);
+  const bool wanted =
+      given_.fix ? kind == collection_file::image : kind == collection_file::parameter_file;
+  // A file reached again through a link under the same name is taken once;
+  // under another name it is another set, whose files have that name.
+  if (wanted && entry.identity &&
+      !files_seen_.emplace(key_of(*entry.identity), lower(entry.name)).second) {
+    return;
+  }
+  if (wanted && given_.fix) {
+    repair(path, relative, here);
+  } else if (wanted) {
+    convert(path, relative, here);
+  } else if (!given_.fix && kind == collection_file::data_file &&
+             here.with_parameter_file.count(folded_base(entry.name)) == 0 &&
+             here.said_alone.insert(folded_base(entry.name)).second) {
+    const std::string base = entry.name.substr(0, entry.name.rfind('.'));
+    fail(path, messages::filled(messages::collection_no_parameter_file, {base + ".prm"}));
   }
 }
 
-// The sets (or images) among a folder's files, in the order of their names;
-// data files that no parameter file stands beside are said, once for each
-// name they share.
-void collection::take_files(const std::string& folder, const std::string& relative,
-                            const std::vector<platform::folder_entry>& entries) {
-  std::set<std::string> with_parameter_file;
-  for (const platform::folder_entry& entry : entries) {
-    if (kind_of_file(entry.name) == collection_file::parameter_file) {
-      with_parameter_file.insert(folded_base(entry.name));
-    }
-  }
-  std::set<std::string> said_alone;
-  for (const platform::folder_entry& entry : entries) {
-    if (stopped_ || entry.kind != platform::entry_kind::file) {
-      continue;
-    }
-    stopped_ = platform::interruption() != 0;
-    if (stopped_) {
-      return;
-    }
-    const std::string path = joined(folder, entry.name);
-    const collection_file kind = kind_of_file(entry.name);
-    // A file reached again through a link is taken once.
-    const bool wanted =
-        given_.fix ? kind == collection_file::image : kind == collection_file::parameter_file;
-    if (wanted && entry.identity && !files_seen_.insert(key_of(*entry.identity)).second) {
-      continue;
-    }
-    if (wanted && given_.fix) {
-      repair(path, relative);
-    } else if (wanted) {
-      convert(path, relative);
-    } else if (!given_.fix && kind == collection_file::data_file &&
-               with_parameter_file.count(folded_base(entry.name)) == 0 &&
-               said_alone.insert(folded_base(entry.name)).second) {
-      const std::string base = entry.name.substr(0, entry.name.rfind('.'));
-      fail(path, messages::filled(messages::collection_no_parameter_file, {base + ".prm"}));
-    }
-  }
-}
-
-// The names in the folder the images of a folder's sets go into: its own
-// `entries`, or those of its folder below the output's.
-void collection::take_present(const std::vector<platform::folder_entry>* entries,
-                              const std::string& relative) {
-  present_.clear();
+// The names in the folder the images of a folder's sets go into, folded:
+// its own `entries`, or those of its folder below the output's.
+std::map<std::string, std::string> collection::present_in(
+    const std::vector<platform::folder_entry>* entries, const std::string& relative) const {
+  std::map<std::string, std::string> present;
   std::vector<platform::folder_entry> out_entries;
   if (entries == nullptr) {
     std::string reason;
@@ -246,18 +258,20 @@ void collection::take_present(const std::vector<platform::folder_entry>* entries
     entries = &out_entries;
   }
   for (const platform::folder_entry& entry : *entries) {
-    present_.emplace(lower(entry.name), entry.name);
+    present.emplace(lower(entry.name), entry.name);
   }
+  return present;
 }
 
 // Where a set's image goes; nothing after saying why it cannot go there.
-std::optional<output_plan> collection::plan_for(const std::string& relative, set_said& said) {
+std::optional<output_plan> collection::plan_for(const std::string& relative, set_said& said,
+                                                folder_state& here) {
   output_plan plan;
   plan.titles = given_.titles;
   plan.dry_run = given_.dry_run;
   plan.copy_when_right = given_.fix && given_.to != nullptr;
-  plan.taken = &taken_;
-  plan.present = &present_;
+  plan.taken = &here.taken;
+  plan.present = &here.present;
   if (given_.to != nullptr) {
     const std::string folder = joined(out_top_, relative);
     std::string reason;
@@ -270,11 +284,11 @@ std::optional<output_plan> collection::plan_for(const std::string& relative, set
   return plan;
 }
 
-void collection::convert(const std::string& path, const std::string& relative) {
+void collection::convert(const std::string& path, const std::string& relative, folder_state& here) {
   show_progress(path);
   set_said said;
   said.path = path;
-  const std::optional<output_plan> plan = plan_for(relative, said);
+  const std::optional<output_plan> plan = plan_for(relative, said, here);
   if (!plan) {
     say(std::move(said));
     return;
@@ -316,12 +330,12 @@ void collection::convert(const std::string& path, const std::string& relative) {
   say(std::move(said));
 }
 
-void collection::repair(const std::string& path, const std::string& relative) {
+void collection::repair(const std::string& path, const std::string& relative, folder_state& here) {
   show_progress(path);
   set_said said;
   said.path = path;
   said.in_place = given_.to == nullptr;
-  const std::optional<output_plan> plan = plan_for(relative, said);
+  const std::optional<output_plan> plan = plan_for(relative, said, here);
   if (!plan) {
     say(std::move(said));
     return;

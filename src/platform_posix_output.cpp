@@ -248,6 +248,24 @@ int create_named() {
   return -1;
 }
 
+// Whether the pending folder was opened so that its file system can be
+// flushed through it (not only passed through).
+bool folder_can_be_flushed() {
+#ifdef O_PATH
+  const int flags = fcntl(pending.folder, F_GETFL);
+  return flags >= 0 && (flags & O_PATH) == 0;
+#else
+  return true;
+#endif
+}
+
+// Whether the target's name leads to nothing now.
+bool target_is_free() {
+  struct stat info {};
+  return fstatat(pending.folder, pending.target.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
+         errno == ENOENT;
+}
+
 // Moves the named temporary file onto the target, which rename() replaces in
 // one step; without `may_replace`, a link to the target's name, which fails
 // where anything has that name, and the temporary name removed.
@@ -258,12 +276,17 @@ bool move_temporary(bool may_replace) {
                  pending.target.c_str()) != 0) {
       return false;
     }
+  } else if (linkat(pending.folder, pending.temporary.c_str(), pending.folder,
+                    pending.target.c_str(), 0) == 0) {
+    (void)unlinkat(pending.folder, pending.temporary.c_str(), 0);
   } else {
-    if (linkat(pending.folder, pending.temporary.c_str(), pending.folder, pending.target.c_str(),
-               0) != 0) {
+    // A file system without hard links (the page's, some others) takes the
+    // name by a rename, where nothing has it just before.
+    if (errno == EEXIST || !target_is_free() ||
+        renameat(pending.folder, pending.temporary.c_str(), pending.folder,
+                 pending.target.c_str()) != 0) {
       return false;
     }
-    (void)unlinkat(pending.folder, pending.temporary.c_str(), 0);
   }
   forget_temporary();
   return true;
@@ -296,24 +319,6 @@ bool name_unnamed(bool may_replace) {
     }
   }
   return !pending.temporary.empty() && move_temporary(true);
-}
-
-// Whether the pending folder was opened so that its file system can be
-// flushed through it (not only passed through).
-bool folder_can_be_flushed() {
-#ifdef O_PATH
-  const int flags = fcntl(pending.folder, F_GETFL);
-  return flags >= 0 && (flags & O_PATH) == 0;
-#else
-  return true;
-#endif
-}
-
-// Whether the target's name leads to nothing now.
-bool target_is_free() {
-  struct stat info {};
-  return fstatat(pending.folder, pending.target.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
-         errno == ENOENT;
 }
 
 // Keeps the pending folder's file system among those make_outputs_durable()

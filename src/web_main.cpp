@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "collection.h"
+#include "collection_plan.h"
+#include "collection_report.h"
+#include "command_line.h"
 #include "crc32.h"
 #include "disk_mode.h"
 #include "file_set.h"
@@ -30,6 +34,11 @@
 namespace {
 
 using trellim::platform::open_status;
+
+// What the last conversion told of itself, and the message its report
+// ended with where it failed, for its report's row.
+trellim::run_outcome last_outcome;
+std::string last_reason;
 
 // `text` as a JSON string.
 std::string json_string(std::string_view text) {
@@ -252,6 +261,12 @@ std::string size_stop_of(const trellim::file_set_names& names,
 
 }  // namespace
 
+// The page walks the folders picked itself and converts set by set: no
+// collection runs here, and its unit is not built into the page.
+int trellim::run_collection(const command_line& /*given*/) {
+  return 1;
+}
+
 extern "C" {
 
 // The CRC-32 of bytes that follow bytes whose CRC-32 is `crc` (0 for none)
@@ -274,15 +289,81 @@ int trellim_convert(const char* pasofile, const char* map_no, int mode) {
   const char* const fds_argv[] = {"trellim", "--fds", pasofile, nullptr};
   const char* const fix_argv[] = {"trellim", "--fix", pasofile, map_no, nullptr};
   const char* const fix_nes2_argv[] = {"trellim", "--fix", "--nes2", pasofile, map_no, nullptr};
-  int status = mode == 4   ? trellim::run(5, fix_nes2_argv)
-               : mode == 3 ? trellim::run(4, fix_argv)
-               : mode == 2 ? trellim::run(3, fds_argv)
-               : mode == 1 ? trellim::run(4, nes2_argv)
-                           : trellim::run(3, ines_argv);
+  const char* const* const argv = mode == 4   ? fix_nes2_argv
+                                  : mode == 3 ? fix_argv
+                                  : mode == 2 ? fds_argv
+                                  : mode == 1 ? nes2_argv
+                                              : ines_argv;
+  const int argc = mode == 4 ? 5 : mode == 2 ? 3 : mode == 0 ? 3 : 4;
+  // The run as the command line makes it, telling what became of the set
+  // for the report's row (trellim_csv_row).
+  last_outcome = trellim::run_outcome{};
+  trellim::command_form form = trellim::command_form::set;
+  const std::optional<trellim::command_line> given = trellim::parse_command_line(argc, argv, form);
+  int status = 1;
+  {
+    // The report is kept whole, so that the row can give the message it
+    // ended with; it goes out as the run printed it.
+    trellim::messages::capture captured;
+    status = given ? trellim::run(*given, nullptr, &last_outcome) : trellim::run(argc, argv);
+    last_reason = status != 0 ? trellim::ending_message(captured.report) : std::string();
+    trellim::platform::write_standard_output(captured.report);
+    trellim::platform::write_standard_error(captured.advice);
+  }
   if (!trellim::platform::finish_standard_output()) {
     status = 1;
   }
+  if (status != 0) {
+    last_outcome.result = trellim::set_result::failed;
+  }
   return status;
+}
+
+// A collection's report, as --all --report writes it: its header row; the
+// row of the set `set` (its path in the pick) that the last conversion
+// (with `ran` not 0) converted into `image` (its name in the ZIP), or
+// failed to convert for the message its report ended with; or, with `ran`
+// 0, a set the page passed over for `reason`.
+const char* trellim_csv_header() {
+  static std::string header;
+  header = trellim::csv_header();
+  return header.c_str();
+}
+
+const char* trellim_csv_row(const char* set, const char* image, const char* reason, int ran) {
+  static std::string row;
+  trellim::set_said said;
+  said.path = set;
+  if (ran != 0) {
+    said.outcome = last_outcome;
+    said.outcome.image = image;
+    said.reason = last_reason;
+  } else {
+    said.reason = reason;
+  }
+  row = trellim::csv_row(said);
+  return row.c_str();
+}
+
+// The summary a collection ends with, for `converted`, `already` and
+// `failed` sets (or images, with `images` not 0).
+const char* trellim_summary(int converted, int already, int failed, int images) {
+  static std::string line;
+  trellim::collection_counts counts;
+  counts.converted = static_cast<unsigned long>(converted);
+  counts.already = static_cast<unsigned long>(already);
+  counts.failed = static_cast<unsigned long>(failed);
+  counts.sets = counts.converted + counts.already + counts.failed;
+  line = trellim::summary_line(counts, images != 0, false);
+  return line.c_str();
+}
+
+// The name --titles gives the image of a set whose title is `title`: a .fds
+// with `fds` not 0, else a .nes.
+const char* trellim_title_name(const char* title, int fds) {
+  static std::string name;
+  name = trellim::platform::name_every_system_takes(title, fds != 0 ? ".fds" : ".nes");
+  return name.c_str();
 }
 
 // The bytes of the data and disk files of the set named by `pasofile` that

@@ -50,10 +50,37 @@ const acorn = (() => {
   }
 })();
 
+// Terser, the JavaScript minifier (Debian's node-terser), which rewrites the
+// page's own scripts smaller: comments and blanks gone, local names
+// shortened, every character ASCII. Names that the scripts share (each is
+// a script of its own in the page) are kept. About 10 KB of the page,
+// gzipped, beside the comments alone.
+const terser = (() => {
+  try {
+    return require('terser');
+  } catch {
+    return require('/usr/share/nodejs/terser');
+  }
+})();
+
+async function minified(script, name) {
+  const { code } = await terser.minify(script, {
+    ecma: 2020,
+    compress: { passes: 2 },
+    mangle: true,
+    format: { ascii_only: true, comments: false },
+  });
+  if (!code) {
+    throw new Error(`terser gave nothing for ${name}`);
+  }
+  acorn.parse(code, { ecmaVersion: 'latest' });
+  return code;
+}
+
 // The page's own scripts without the comments that fill whole lines, which
-// are for their readers in the repository, not for the browser (about
-// 9 KB of the page, gzipped). Acorn finds the comments, so no string or template
-// that looks like one is touched, and the result must parse again.
+// are for their readers in the repository, not for the browser. Acorn finds
+// the comments, so no string or template that looks like one is touched,
+// and the result must parse again.
 function withoutComments(script) {
   const lines = [];
   acorn.parse(script, {
@@ -77,7 +104,7 @@ function withoutComments(script) {
   acorn.parse(kept, { ecmaVersion: 'latest' });
   return kept;
 }
-const own = (name) => withoutComments(read(path.join(web, name)));
+const own = (name) => minified(withoutComments(read(path.join(web, name))), name);
 
 const escapeHtml = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
@@ -133,9 +160,14 @@ const wasmGzip = zopfliRun.stdout;
 if (!zlib.gunzipSync(wasmGzip).equals(wasm)) {
   throw new Error(`${zopfli} did not give ${moduleWasm} back`);
 }
-const workerSource = `${read(moduleScript)}\n${own('worker.js')}`;
+const workerSource = `${await minified(read(moduleScript), moduleScript)}\n${await own('worker.js')}`;
 
-const emulatorSource = `${read(path.join(jsnesFolder, 'dist', 'jsnes.min.js'))}\n${own('emulator-worker.js')}`;
+// The preview's boards beside jsnes's own (web/mappers/), each a script of
+// its own, before the worker's script that adds them to jsnes.
+const mapperFiles = fs.readdirSync(path.join(web, 'mappers')).filter((name) => name.endsWith('.js')).sort();
+const mapperSources = await Promise.all(mapperFiles.map((name) => own(path.join('mappers', name))));
+const emulatorSource = [read(path.join(jsnesFolder, 'dist', 'jsnes.min.js')), ...mapperSources,
+                        await own('emulator-worker.js')].join('\n');
 
 // What starts the worker goes first, in the head: the worker's script and
 // its client, which starts it at once, then the module as data, handed to
@@ -143,16 +175,16 @@ const emulatorSource = `${read(path.join(jsnesFolder, 'dist', 'jsnes.min.js'))}\
 // compiles the module while the page reads the rest of itself.
 const start = [
   dataElement(workerSource, 'worker-source'),
-  inline(own('page-worker.js'), 'page-worker.js'),
+  inline(await own('page-worker.js'), 'page-worker.js'),
   dataElement(wasmGzip.toString('base64'), 'module'),
   inline("converterWorker.giveModule(document.getElementById('module').textContent.trim());", 'the module'),
 ].join('\n');
 
+const pageScripts = ['preview.js', 'page-preview.js', 'page-result.js', 'page-files.js', 'zip.js', 'page-batch.js',
+  'page-describe.js', 'page.js'];
 const scripts = [
   dataElement(emulatorSource, 'emulator-source'),
-  inline(own('preview.js'), 'preview.js'),
-  ...['page-preview.js', 'page-result.js', 'page-files.js', 'zip.js', 'page-batch.js', 'page-describe.js', 'page.js']
-    .map((name) => inline(own(name), name)),
+  ...(await Promise.all(pageScripts.map(async (name) => inline(await own(name), name)))),
 ].join('\n');
 
 const template = read(path.join(web, 'page.html'));

@@ -227,19 +227,22 @@ const pageBatch = (() => {
   // the page saves a download, except where two would share one (letter
   // case aside, as many file systems see it): those keep their folder's
   // path, and a number if that is not enough.
-  function archiveNames(planned) {
+  function archiveNames(planned, titles) {
     // Names one folder can hold once: the same after Unicode normalisation
     // (café in NFC and in NFD, one name on macOS) and case folding (σ and
     // ς, one name on Windows and macOS).
     const key = (name) => name.normalize('NFC').toUpperCase().toLowerCase();
+    // By title, the converter's name for it (trellim --all --titles); a set
+    // no list names keeps its own.
     const own = planned.map(({ row, number }) => pageResult.savedName(
-      number === 'fds' || (row.entry.image && row.entry.description.set.disk)
-        ? row.entry.description.fdsName : row.entry.description.outputName));
+      titles && row.entry.description.titleName ? row.entry.description.titleName
+        : number === 'fds' || (row.entry.image && row.entry.description.set.disk)
+          ? row.entry.description.fdsName : row.entry.description.outputName));
     const counts = new Map();
     for (const name of own) {
       counts.set(key(name), (counts.get(key(name)) || 0) + 1);
     }
-    const taken = new Set(['report.txt']);
+    const taken = new Set(['report.txt', 'report.csv']);
     return planned.map(({ row }, i) => {
       let name = own[i];
       if (counts.get(key(name)) > 1 && row.entry.folder) {
@@ -271,29 +274,34 @@ const pageBatch = (() => {
   // must not pass.
   // Resolves to { archive (a Blob), name, report, counts }, or throws
   // what a request threw (a cancelled one included).
-  async function run({ typed, convert, current, onProgress, limit }) {
+  async function run({ typed, convert, current, onProgress, limit, titles, tabulate }) {
     clear();
     const planned = [];
     const counts = { converted: 0, skipped: 0, failed: 0 };
     // What the page decided for the sets, said after the reports in report.txt.
     const notes = [];
+    // Each set's row of report.csv: the run's own, or why the page passed
+    // it over; in the table's order.
+    const csvRows = new Map();
     for (const row of rows) {
       const number = numberFor(row.entry, typed);
       if (number === null) {
         result(row, 'note', 'Skipped: needs a number: no list gives one. Type it in its field, then ' +
                             'Convert all again.');
         notes.push(`${row.entry.label}: skipped: no list gives its mapper number, and none was given`);
+        csvRows.set(row, { set: row.entry.label, reason: 'skipped: no list gives its mapper number, and none was given' });
         ++counts.skipped;
       } else if (row.entry.description.tooLarge) {
         result(row, 'fail', 'Not converted: the image would be more than a browser can hold; convert ' +
                             'this set with the command-line converter.');
+        csvRows.set(row, { set: row.entry.label, reason: 'the image would be more than a browser can hold' });
         ++counts.failed;
       } else {
         planned.push({ row, number });
         row.cells.result.textContent = 'waiting';
       }
     }
-    const names = archiveNames(planned);
+    const names = archiveNames(planned, titles);
     const total = planned.reduce((sum, { row }) => sum + row.entry.description.size, 0);
     const archive = zipArchive.create(limit);
     const reports = [];
@@ -302,7 +310,8 @@ const pageBatch = (() => {
     for (const [i, plan] of planned.entries()) {
       const { row } = plan;
       row.cells.result.textContent = 'converting';
-      const answer = await convert(row.entry, plan.number, (progress) => onProgress(done + progress.done, total));
+      const answer = await convert(row.entry, plan.number, (progress) => onProgress(done + progress.done, total),
+                                   { set: row.entry.label, image: names[i] });
       if (!current()) {
         throw new converterWorker.Cancelled();
       }
@@ -310,17 +319,22 @@ const pageBatch = (() => {
       onProgress(done, total);
       if (answer.type === 'refused') {
         result(row, 'fail', 'Not converted: the image would be more than a browser can hold.');
+        csvRows.set(row, { set: row.entry.label, reason: 'the image would be more than a browser can hold' });
         ++counts.failed;
         continue;
       }
-      reports.push(answer.report);
-      reportBytes += answer.report.length;
+      // Each run's report, and its advice as the command line gives it on
+      // standard error.
+      reports.push(answer.report, answer.advice);
+      reportBytes += answer.report.length + answer.advice.length;
+      csvRows.set(row, answer.row ? { row: answer.row } : { set: row.entry.label, reason: '' });
       const advice = decoder.decode(answer.advice);
       if (answer.unreadable.length > 0) {
         const names = answer.unreadable.map((refused) => `${refused.name} (${refused.reason})`).join(', ');
         result(row, 'fail', `Not converted: the browser could not read ${names}: a file that changed ` +
                             'or went away since it was picked. Pick the files again.');
         notes.push(`${row.entry.label}: not converted: the browser could not read ${names}`);
+        csvRows.set(row, { set: row.entry.label, reason: `the browser could not read ${names}` });
         ++counts.failed;
       } else if (answer.status !== 0 || !answer.blob) {
         result(row, 'fail', `Not converted: ${pageResult.endingMessage(decoder.decode(answer.report))}`);
@@ -334,6 +348,7 @@ const pageBatch = (() => {
           : 'Converted, but left out: no ZIP a browser can hold has room for it beside ' +
             'report.txt. Choose this set and press Convert to take its image alone.');
         notes.push(`${row.entry.label}: converted, but left out of the ZIP, which has no room for it`);
+        csvRows.set(row, { set: row.entry.label, reason: 'converted, but left out of the ZIP, which has no room for it' });
         ++counts.failed;
       } else {
         archive.add(names[i], answer.blob, answer.crc);
@@ -355,6 +370,17 @@ const pageBatch = (() => {
       reports.push(said);
       reportBytes += said.length;
     }
+    // report.csv and the summary, as trellim --all --report gives them.
+    const { csv, summary } = await tabulate(rows.filter((row) => csvRows.has(row)).map((row) => csvRows.get(row)),
+                                            { converted: counts.converted, already: 0,
+                                              failed: counts.failed + counts.skipped });
+    if (!current()) {
+      throw new converterWorker.Cancelled();
+    }
+    const summed = new TextEncoder().encode(summary);
+    reports.push(summed);
+    reportBytes += summed.length;
+    const csvBytes = new TextEncoder().encode(csv);
     let report = new Uint8Array(reportBytes);
     let at = 0;
     for (const bytes of reports) {
@@ -362,14 +388,16 @@ const pageBatch = (() => {
       at += bytes.length;
     }
     // The images that fitted are always delivered: a report that has grown
-    // past the room kept for it is cut, and its last line says so.
-    if (!archive.fits('report.txt', report.length)) {
+    // past the room kept for it is cut, and its last line says so; room
+    // is kept for report.csv beside it.
+    const csvRoom = archive.room('report.csv', csvBytes.length);
+    if (!archive.fits('report.txt', report.length, csvRoom)) {
       const cut = new TextEncoder().encode('\n(report.txt cut here: the ZIP has no room for the rest)\n');
       // The most bytes of it that fit with the line that says so.
       let room = 0;
       for (let high = report.length; room < high;) {
         const middle = Math.ceil((room + high) / 2);
-        if (archive.fits('report.txt', middle + cut.length)) {
+        if (archive.fits('report.txt', middle + cut.length, csvRoom)) {
           room = middle;
         } else {
           high = middle - 1;
@@ -380,10 +408,16 @@ const pageBatch = (() => {
       shortened.set(cut, room);
       report = shortened;
     }
-    if (archive.fits('report.txt', report.length)) {
+    if (archive.fits('report.txt', report.length, csvRoom)) {
       archive.add('report.txt', new Blob([report], { type: 'text/plain' }), zipArchive.crc32(report));
     }
-    return { archive: archive.finish(), name: archiveName(), report: decoder.decode(report), counts };
+    if (archive.fits('report.csv', csvBytes.length)) {
+      archive.add('report.csv', new Blob([csvBytes], { type: 'text/csv' }), zipArchive.crc32(csvBytes));
+    }
+    return {
+      archive: archive.finish(), name: archiveName(), report: decoder.decode(report), counts,
+      summary: summary.trim(),
+    };
   }
 
   // What a list says of a set's dump that an image may suffer from, or ''.

@@ -109,7 +109,7 @@ const pageResult = (() => {
     const lines = [converted > 0 ? {
       kind: 'ok',
       text: `Converted ${sets(converted)} into ${batch.name} (${batch.archive.size} bytes), with ` +
-            'report.txt, every run\'s report and the page\'s choices.',
+            'report.txt, every run\'s report and advice and the page\'s choices, and report.csv.',
     } : { kind: 'fail', text: 'No set was converted.' }];
     if (skipped > 0) {
       lines.push({ kind: 'note', text: `${sets(skipped)} skipped for want of a mapper number.` });
@@ -117,11 +117,26 @@ const pageResult = (() => {
     if (failed > 0) {
       lines.push({ kind: 'fail', text: `${sets(failed)} not converted: the list of sets says why.` });
     }
+    // The summary the command line ends with.
+    lines.push({ kind: '', text: batch.summary });
     report.textContent = batch.report;
     if (converted > 0) {
       offer(batch.archive, batch.name, 'the ZIP');
     }
     showLines(lines);
+    bringIntoView();
+  }
+
+  // After a conversion, the focus and the view go to its result, which a
+  // screen reader then reads: its first line, and the download below it.
+  // The view moves only as far as it must: where the result is in view
+  // already, nothing moves.
+  function bringIntoView() {
+    result.focus({ preventScroll: true });
+    if (!download.hidden) {
+      download.scrollIntoView({ block: 'nearest', behavior: 'instant' });
+    }
+    result.scrollIntoView({ block: 'nearest', behavior: 'instant' });
   }
 
   // Shows the converter's answer to a conversion of a set; `disk` says
@@ -147,6 +162,7 @@ const pageResult = (() => {
       lines.push({ kind: 'note', text: `Advice: ${line.replace(/^trellim: /, '')}` });
     }
     showLines(lines);
+    bringIntoView();
   }
 
   return { clear, say, show, showBatch, savedName, endingMessage };

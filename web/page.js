@@ -28,6 +28,8 @@
   const progressField = element('progress-field');
   const progressBar = element('progress');
   const pickedNote = element('picked-note');
+  const titlesBox = element('titles');
+  const manyHint = element('map-no-many');
 
   let generation = 0;     // each action that makes earlier ones moot adds one
   let described = 0;      // each pick or choice of a set adds one: what a description is for
@@ -96,6 +98,7 @@
       const images = names.filter((name) => imageEnding.test(name) && !outputs.has(name.toLowerCase()));
       sets.push(...images.map((image) => ({ label: pathOf(folder, image), folder, pasofile: image, image: true, description: null })));
     }
+    sets.sort((a, b) => pathOrder(a.label, b.label));
     setSelect.replaceChildren(...sets.map((set) => new Option(set.label, set.label)));
     if (sets.some((set) => set.label === chosen)) {
       setSelect.value = chosen;
@@ -108,6 +111,10 @@
     }
     pageBatch.show(table ? sets : [], typedNumber());
   }
+
+  // The order of the sets' paths, as a sorted list of them has it (and
+  // trellim --all takes them).
+  const pathOrder = (a, b) => (a < b ? -1 : a > b ? 1 : 0);
 
   // The name, letter case aside, of the image a set's conversion writes,
   // which a folder converted before holds: the set's name without ".prm",
@@ -276,12 +283,16 @@
     // A number typed or taken for the last set is not for this one: the
     // field starts empty, and the lists fill it where they know the set.
     mapNo.value = '';
+    mapNo.placeholder = '';
     mapNoFromList = false;
     syncBoard();
     // The table of sets shows once the worker has the pick: it takes the
     // prints of the small files (disk sides among them) first, so that a
     // file changed after the table lists it is known as changed.
     listSets({ table: false });
+    // What the field means for many sets, said with the pick, before the
+    // buttons below it can be pressed.
+    manyHint.hidden = sets.length < 2;
     showNotes();
     updateButtons();
     try {
@@ -348,8 +359,16 @@
       return;
     }
     const listed = description.known || description.dump;
+    // With many sets, the field holds only what the person types, which
+    // goes to every set the lists do not number (and to Convert): the
+    // chosen set's number from the lists only shows, greyed, in it.
+    mapNo.placeholder = sets.length > 1 && listed && listed.map_no !== null && !description.disk
+      ? `${listed.map_no}, from the lists` : '';
     if (typedSincePick) {
       // A number typed since the pick is the person's, and stays.
+    } else if (sets.length > 1) {
+      mapNo.value = '';
+      mapNoFromList = false;
     } else if (description.disk) {
       // A disk set needs no number: Convert writes its .fds image; nor does
       // an old disk image, which becomes one.
@@ -423,7 +442,14 @@
       pageResult.say('fail', 'Choose a mapper number first.');
       mapNo.focus();
     };
-    const needsNumber = (set) => typed() === '' && !set.disk && !set.image && !set.stops_at;
+    // A set the lists number takes theirs (auto): with many sets, the
+    // field shows it without holding it.
+    const listedNumber = (set) => {
+      const listed = set.known || set.dump;
+      return Boolean(listed && listed.map_no !== null && !(set.known && set.known.boards));
+    };
+    const needsNumber = (set) => typed() === '' && !set.disk && !set.image && !set.stops_at &&
+                                 !listedNumber(set);
     if (description && needsNumber(description)) {
       askForNumber();
       return;
@@ -489,16 +515,18 @@
       const batch = await pageBatch.run({
         typed: typedNumber(),
         limit: imageLimit,
+        titles: titlesBox.checked,
         current: () => current === generation,
         onProgress,
-        async convert(set, number, onSetProgress) {
+        async convert(set, number, onSetProgress, row) {
           const answer = await converterWorker.request({
             type: 'convert', folder: folders.indexOf(set.folder), pasofile: set.pasofile,
-            mapNo: number, nes2: nes2.checked, fds: number === 'fds', fix: Boolean(set.image), crc: true,
+            mapNo: number, nes2: nes2.checked, fds: number === 'fds', fix: Boolean(set.image), crc: true, row,
           }, onSetProgress);
           afterRun(answer);
           return answer;
         },
+        tabulate: (rows, counts) => converterWorker.request({ type: 'report', rows, counts }),
       });
       if (current === generation) {
         pageResult.showBatch(batch);
@@ -637,6 +665,7 @@
   pageBatch.whenNumbered(() => invalidate('a set\'s mapper number'));
   // What a conversion would stop at depends on the header asked for.
   nes2.addEventListener('change', redescribe);
+  titlesBox.addEventListener('change', () => invalidate('the naming'));
   form.addEventListener('submit', (event) => {
     event.preventDefault();
     convert();

@@ -432,8 +432,30 @@ function describeImage(id, folder, pasofile) {
   const size = fileSize(pasofile);
   return {
     folder, pasofile, set: { ...found, files: [] }, size, outputName: pasofile, fdsName: found.fds_name,
-    tooLarge: tooLarge(size), unreadable,
+    titleName: titleName(titleOf(found), found.disk), tooLarge: tooLarge(size), unreadable,
   };
+}
+
+// The name --titles gives the image of a set the lists name as `title` (a
+// .fds with `fds`), or null for none.
+function titleName(title, fds) {
+  if (!title) {
+    return null;
+  }
+  return withString(title, (text) => trellim.UTF8ToString(trellim._trellim_title_name(text, fds ? 1 : 0)));
+}
+
+// The title the lists give a set's data, as a collection's run names its
+// image by it: the cartridge's (where its number is one), the dump's, the
+// disk's.
+function titleOf(found) {
+  if (found.known && found.known.map_no !== null && !found.known.boards) {
+    return found.known.title;
+  }
+  if (found.dump) {
+    return found.dump.name;
+  }
+  return found.disk_game && found.disk_game.title ? found.disk_game.title : null;
 }
 
 // Describes each of `sets` ({folder, pasofile, image}) as the converter
@@ -460,7 +482,10 @@ function describe({ id, sets, nes2 }) {
     }
     const outputName = withString(pasofile, (name) => trellim.UTF8ToString(trellim._trellim_output_name(name, 0)));
     const fdsName = withString(pasofile, (name) => trellim.UTF8ToString(trellim._trellim_output_name(name, 1)));
-    return { folder, pasofile, set: found, size, outputName, fdsName, tooLarge: large, unreadable };
+    return {
+      folder, pasofile, set: found, size, outputName, fdsName, titleName: titleName(titleOf(found), found.disk),
+      tooLarge: large, unreadable,
+    };
   }));
   return { type: 'described', id, described, imageLimit: pageImageLimit, prints: knownPrints() };
 }
@@ -561,7 +586,7 @@ function withOwnCopy(image, work) {
 // With `fds`, a disk set into its .fds image (trellim --fds; mapNo and
 // nes2 unused). With `fix`, the image `pasofile` made before repaired
 // (trellim --fix), in a copy of its own.
-function convert({ id, folder, pasofile, mapNo, nes2, fds, fix, crc }) {
+function convert({ id, folder, pasofile, mapNo, nes2, fds, fix, crc, row }) {
   const size = inSet(id, folder, () => (fix ? fileSize(pasofile) : setSize(pasofile, fds)));
   const large = tooLarge(size);
   if (large) {
@@ -595,7 +620,10 @@ function convert({ id, folder, pasofile, mapNo, nes2, fds, fix, crc }) {
             imageCrc = crcOf(0, image);
           }
         }
-        return { type: 'converted', id, status, outputName, blob, crc: imageCrc, unreadable };
+        // The run's row in a collection's report, where the page keeps one.
+        const reportRow = row ? withString(row.set, (set) => withString(row.image, (image) =>
+          trellim.UTF8ToString(trellim._trellim_csv_row(set, image, 0, 1)))) : null;
+        return { type: 'converted', id, status, outputName, blob, crc: imageCrc, unreadable, row: reportRow };
       } finally {
         putBack(fix ? outputs.slice(1) : outputs, aside);
       }
@@ -610,6 +638,20 @@ function convert({ id, folder, pasofile, mapNo, nes2, fds, fix, crc }) {
     capture = null;
     progress = null;
   }
+}
+
+// A collection's report as --all --report writes it, for the sets a batch
+// took in order: each either the row its run gave (`row`) or a set the
+// page passed over (`set`, `reason`); and the summary of `counts`
+// ({converted, already, failed}).
+function report({ id, rows, counts }) {
+  const csv = [trellim.UTF8ToString(trellim._trellim_csv_header())];
+  for (const entry of rows) {
+    csv.push(entry.row ?? withString(entry.set, (set) => withString(entry.reason, (reason) =>
+      trellim.UTF8ToString(trellim._trellim_csv_row(set, 0, reason, 0)))));
+  }
+  const summary = trellim.UTF8ToString(trellim._trellim_summary(counts.converted, counts.already, counts.failed, 0));
+  return { type: 'report', id, csv: csv.join(''), summary };
 }
 
 // Messages that come while the module is still starting wait for it, in
@@ -639,6 +681,9 @@ self.onmessage = async (event) => {
         break;
       case 'convert':
         convert(message);
+        break;
+      case 'report':
+        post(report(message));
         break;
       default:
         throw new Error(`unknown message ${message.type}`);

@@ -66,6 +66,12 @@ const zipArchive = (() => {
     }
 
     return {
+      // The bytes an entry named `name` of `size` bytes takes: its local
+      // header, its data and its place in the central directory.
+      room(name, size) {
+        return localSize + centralSize + 2 * encoder.encode(name).length + size;
+      },
+
       // Whether an entry named `name` of `size` bytes, and `reserve` bytes of
       // entries still to come, keep the archive within its limits.
       fits(name, size, reserve = 0) {

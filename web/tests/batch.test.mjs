@@ -4,14 +4,15 @@
 // every set. The ZIP is read back by Python's zipfile, which checks every
 // entry's CRC-32: a reader that is not ours.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
 import {
-  browserForTests, data, dataWithCrc, download, dropFolder, engine, examplesFolder, fill, openPage, pageMessages,
-  pickFiles, pressConvert, runNative, text, waitForCount,
+  browserForTests, data, dataWithCrc, download, dropFolder, engine, examplesFolder, fill, nativePath, openPage,
+  pageMessages, pickFiles, pressConvert, runNative, text, visible, waitForCount,
 } from './browser.mjs';
 import { readZip } from './zipfile.mjs';
 
@@ -117,16 +118,34 @@ test(`${engine}: a dropped folder of sets becomes one ZIP of the command line's 
   let runs = nativeRuns(top, listed, {
     'games/disk/side.prm': 'fds', 'games/known/game.prm': 'auto', 'games/lost/lost': 'auto',
   });
-  assert.deepEqual([...entries.keys()], ['side.fds', 'game.NES', 'report.txt']);
+  assert.deepEqual([...entries.keys()], ['side.fds', 'game.NES', 'report.txt', 'report.csv']);
   assert.ok(entries.get('side.fds').equals(runs[0].image));
   assert.ok(entries.get('game.NES').equals(runs[1].image));
-  // After the runs' reports, what the page decided: the sets it skipped.
+  // Each run's report and advice, then what the page decided (the sets it
+  // skipped), and the summary the command line ends with.
   const skipped = '\nThe page\'s choices for the sets:\n' +
     'games/hello.prm: skipped: no list gives its mapper number, and none was given\n' +
     'games/própria/game.prm: skipped: no list gives its mapper number, and none was given\n';
-  assert.equal(entries.get('report.txt').toString(), runs.map((run) => run.report).join('') + skipped);
-  assert.equal(await text(page, '#report'), runs.map((run) => run.report).join('') + skipped);
+  const summary = '\n5 sets: 2 converted, 0 already there, 3 failed\n';
+  const reports = runs.map((run) => run.report + run.advice).join('');
+  assert.equal(entries.get('report.txt').toString(), reports + skipped + summary);
+  assert.equal(await text(page, '#report'), reports + skipped + summary);
   assert.match(await text(page, '#result'), /^Converted 2 sets into games\.zip \(\d+ bytes\)/);
+  assert.ok((await text(page, '#result')).endsWith('5 sets: 2 converted, 0 already there, 3 failed'));
+  // report.csv: a row a set, in the table's order, as trellim --all
+  // --report writes them.
+  const csv = entries.get('report.csv').toString().split('\r\n');
+  assert.deepEqual(csv.slice(0, 3), [
+    'set,image,title,board,map-no,standing,result,reason',
+    'games/disk/side.prm,side.fds,,,,,converted,',
+    'games/hello.prm,,,,,,failed,"skipped: no list gives its mapper number, and none was given"',
+  ]);
+  assert.match(csv[3], /^games\/known\/game\.prm,game\.NES,.+,converted,$/);
+  assert.deepEqual(csv.slice(4), [
+    'games/lost/lost,,,,,,failed,file:lost.prm not found',
+    'games/própria/game.prm,,,,,,failed,"skipped: no list gives its mapper number, and none was given"',
+    '',
+  ]);
 
   // A second batch with a number typed above and one in a set's own field:
   // the field above fills only the fields left empty, every set that can be
@@ -150,16 +169,17 @@ test(`${engine}: a dropped folder of sets becomes one ZIP of the command line's 
   });
   const expected = new Map(runs.filter((run) => run.image).map((run) => [run.label, run.image]));
   assert.deepEqual([...entries.keys()].sort(), [
-    'games/known/game.NES', 'games/própria/game.NES', 'hello.NES', 'report.txt', 'side.fds',
+    'games/known/game.NES', 'games/própria/game.NES', 'hello.NES', 'report.csv', 'report.txt', 'side.fds',
   ]);
   assert.ok(entries.get('games/known/game.NES').equals(expected.get('games/known/game.prm')));
   assert.ok(entries.get('games/própria/game.NES').equals(expected.get('games/própria/game.prm')));
   assert.ok(entries.get('hello.NES').equals(expected.get('games/hello.prm')));
   assert.ok(entries.get('side.fds').equals(expected.get('games/disk/side.prm')));
-  assert.equal(entries.get('report.txt').toString(), runs.map((run) => run.report).join('') +
+  assert.equal(entries.get('report.txt').toString(), runs.map((run) => run.report + run.advice).join('') +
     '\nThe page\'s choices for the sets:\n' +
     'games/hello.prm: converted to hello.NES with mapper number 2, given, not from a list\n' +
-    'games/própria/game.prm: converted to games/própria/game.NES with mapper number 0, given, not from a list\n');
+    'games/própria/game.prm: converted to games/própria/game.NES with mapper number 0, given, not from a list\n' +
+    '\n5 sets: 4 converted, 0 already there, 1 failed\n');
 
   // Each image can be previewed from the table.
   await page.click('button[aria-label="Preview hello.NES"]');
@@ -236,7 +256,7 @@ test(`${engine}: Cancel part way through Convert all leaves no download, and the
 
   await convertAll(page);
   const entries = unzip((await download(page)).image);
-  assert.equal(entries.size, 17);
+  assert.equal(entries.size, 18);
   const native = runNative(path.join(top, 'set07'), 's.prm', '2', 's.NES');
   assert.ok(entries.get('games/set07/s.NES').equals(native.image));
   assert.deepEqual(pageMessages(messages), []);
@@ -266,8 +286,39 @@ test(`${engine}: Cancel before the sets are described leaves a way out`, async (
   const table = await rows(page);
   assert.equal(table.length, 40);
   assert.ok(table.every((row) => /^Converted: /.test(row[3])), JSON.stringify(table.filter((row) => !/^Converted: /.test(row[3]))));
-  assert.equal(unzip((await download(page)).image).size, 41);
+  assert.equal(unzip((await download(page)).image).size, 42);
   assert.deepEqual(pageMessages(messages), []);
+  await context.close();
+  fs.rmSync(root, { recursive: true });
+});
+
+// Convert all with the titles asked for names each image as trellim --all
+// --titles names it; the table and the ZIP follow the sets' paths; the
+// mapper field shows, and does not hold, the chosen set's listed number;
+// and the focus goes to the result.
+test(`${engine}: titles, the order of the paths, the number field and the focus`, async () => {
+  const known = { prg: dataWithCrc(256 * kib, 1, 0xc78d17d3), chr: dataWithCrc(128 * kib, 2, 0xc2928c49) };
+  const { root, top } = collection({
+    'z/ZZ.PRM': 'H', 'z/ZZ.PRG': known.prg, 'z/ZZ.CHR': known.chr,
+    'a/twin.prm': 'H', 'a/twin.prg': known.prg, 'a/twin.chr': known.chr,
+    'b.prm': '', 'b.prg': data(16 * kib, 3),
+  });
+  const { context, page } = await openPage(browser);
+  await dropFolder(page, top);
+  assert.deepEqual((await rows(page)).map((row) => row[0]), ['games/a/twin.prm', 'games/b.prm', 'games/z/ZZ.PRM']);
+  assert.equal(await page.$eval('#map-no', (field) => field.value), '');
+  assert.equal(await page.$eval('#map-no', (field) => field.placeholder), '4, from the lists');
+  assert.ok(await visible(page, '#map-no-many'));
+  await page.click('#titles');
+  await convertAll(page);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'result');
+  const names = [...unzip((await download(page)).image).keys()];
+  // The command line's names for the same folder.
+  const native = spawnSync(nativePath, ['--all', '--titles', '--dry-run', 'games'], { cwd: root });
+  const nativeNames = [...native.stdout.toString().matchAll(/converted into (.*?\.(?:nes|NES|fds))/g)].map((match) => path.basename(match[1]));
+  assert.deepEqual(nativeNames, ['Super Mario Bros. 3 (USA).nes', 'Super Mario Bros. 3 (USA).nes']);
+  assert.deepEqual(names, ['games/a/Super Mario Bros. 3 (USA).nes', 'games/z/Super Mario Bros. 3 (USA).nes',
+                           'report.txt', 'report.csv']);
   await context.close();
   fs.rmSync(root, { recursive: true });
 });
@@ -293,7 +344,7 @@ test(`${engine}: every set is listed, files of no set are not, and an empty ZIP 
   const table = await rows(page);
   assert.equal(table[0][3], 'Skipped: needs a number: no list gives one. Type it in its field, then Convert all again.');
   assert.equal(table[1][3], 'Not converted: file:y.prm not found');
-  assert.equal(await text(page, '#result'), 'No set was converted.1 set skipped for want of a mapper number.1 set not converted: the list of sets says why.');
+  assert.equal(await text(page, '#result'), 'No set was converted.1 set skipped for want of a mapper number.1 set not converted: the list of sets says why.2 sets: 0 converted, 0 already there, 2 failed');
   assert.equal(await download(page), null);
   await context.close();
   fs.rmSync(root, { recursive: true });
@@ -316,7 +367,7 @@ test(`${engine}: names in the ZIP differ after Unicode normalisation and case fo
   await fill(page, '#map-no', '0');
   await convertAll(page);
   const names = [...unzip((await download(page)).image).keys()];
-  assert.equal(names.length, 5, names.join(', '));
+  assert.equal(names.length, 6, names.join(', '));
   const folded = names.map((name) => name.normalize('NFC').toUpperCase().toLowerCase());
   assert.equal(new Set(folded).size, names.length, names.join(', '));
   assert.deepEqual(pageMessages(messages), []);
@@ -350,6 +401,7 @@ test(`${engine}: a batch that fills the ZIP still gives the ZIP of what fitted`,
     const sizes = { big: limit - 112 - report.length - 4096, huge: limit - 200 };
     const batch = await pageBatch.run({
       typed: '0', limit, current: () => true, onProgress() {},
+      tabulate: async (rows) => ({ csv: `set,image\r\n${rows.map(() => 'a row\r\n').join('')}`, summary: '\n10 sets\n' }),
       async convert(entry) {
         const bytes = new Uint8Array(sizes[entry.pasofile.replace(/\.prm$/, '')] ?? 100).fill(7);
         return {
@@ -366,7 +418,7 @@ test(`${engine}: a batch that fills the ZIP still gives the ZIP of what fitted`,
   }, limit);
   assert.equal(made.zip.length, limit);
   const entries = unzip(Buffer.from(made.zip));
-  assert.deepEqual([...entries.keys()], ['big.NES', 'report.txt']);
+  assert.deepEqual([...entries.keys()], ['big.NES', 'report.txt', 'report.csv']);
   const report = entries.get('report.txt').toString();
   assert.ok(report.startsWith('a line of a run\'s report\n'));
   assert.ok(report.endsWith('\n(report.txt cut here: the ZIP has no room for the rest)\n'), report.slice(-200));

@@ -121,10 +121,11 @@ test(`${engine}: Convert all repairs images beside sets, and a set's earlier ima
   await page.click('#convert-all');
   await waitForCount(page, 'converted', before);
   const zip = new Map(readZip((await download(page)).image).map((entry) => [entry.name, entry.bytes]));
-  assert.deepEqual([...zip.keys()], ['game.NES', 'other.nes', 'report.txt']);
+  assert.deepEqual([...zip.keys()], ['game.NES', 'other.nes', 'report.txt', 'report.csv']);
   assert.ok(zip.get('game.NES').equals(set.image));
   assert.ok(zip.get('other.nes').equals(repaired.image));
-  assert.equal(zip.get('report.txt').toString('utf8'), set.report + repaired.report);
+  assert.equal(zip.get('report.txt').toString('utf8'), set.report + set.advice + repaired.report +
+                                                       repaired.advice + '\n2 sets: 2 converted, 0 already there, 0 failed\n');
   await context.close();
   fs.rmSync(folder, { recursive: true });
 });
