@@ -13,7 +13,8 @@
 // compiles it with the browser's DecompressionStream while the page reads
 // the rest of itself; the page's body; at its end, the emulator's worker's
 // source, which is jsnes as published on npm (web/node_modules/jsnes,
-// pinned in package-lock.json) followed by emulator-worker.js, as the text
+// pinned in package-lock.json), the preview's boards (web/mappers/) and
+// emulator-worker.js, as the text
 // of a script element that does not run, which the preview starts that
 // worker from; then the preview (preview.js) and the page's scripts
 // (page-preview.js, the preview area; page-result.js, the result and its
@@ -162,9 +163,11 @@ if (!zlib.gunzipSync(wasmGzip).equals(wasm)) {
 }
 const workerSource = `${await minified(read(moduleScript), moduleScript)}\n${await own('worker.js')}`;
 
-// The preview's boards beside jsnes's own (web/mappers/), each a script of
-// its own, before the worker's script that adds them to jsnes.
-const mapperFiles = fs.readdirSync(path.join(web, 'mappers')).filter((name) => name.endsWith('.js')).sort();
+// The preview's boards beside jsnes's own (web/mappers/): boards.js, which
+// they register with, then each board's script, before the worker's
+// script that adds them to jsnes.
+const mapperFiles = ['boards.js', ...fs.readdirSync(path.join(web, 'mappers'))
+  .filter((name) => name.endsWith('.js') && name !== 'boards.js').sort()];
 const mapperSources = await Promise.all(mapperFiles.map((name) => own(path.join('mappers', name))));
 const emulatorSource = [read(path.join(jsnesFolder, 'dist', 'jsnes.min.js')), ...mapperSources,
                         await own('emulator-worker.js')].join('\n');

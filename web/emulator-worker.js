@@ -1,15 +1,18 @@
 // The preview's worker: jsnes runs here, off the page's thread, so that
 // loading an image (which for large character data takes the emulator half
 // a second and more) and running it never hold up the page. This script
-// follows jsnes as published (which defines jsnes) in the worker's source.
+// follows jsnes as published (which defines jsnes) and the preview's own
+// boards (mappers/, which define previewBoards) in the worker's source.
 // The page (preview.js) owns the canvas, the keys, the pad and the sound;
 // this worker owns the emulator.
 //
 // Messages from the page, each with the number of the image they are for
 // (`run`); answers to an earlier image's messages are the page's to drop:
-//   {type: 'load', run, image, sampleRate}  -> {type: 'loaded', ms} or {type: 'refused', error}
+//   {type: 'load', run, image, sampleRate}  -> {type: 'loaded', ms, board, mapper}
+//                                              or {type: 'refused', error}
 //     (image: the iNES image as a Blob, which this worker reads; ms: how long
-//     reading and loading it took here)
+//     reading and loading it took here; board: the name of the board the
+//     emulator runs it on, mapper: its mapper number)
 //   {type: 'frames', run, count, pixels}    -> {type: 'frame', count, pixels, samples}
 //     (pixels: a frame's buffer to draw into again, or null)
 //                                              or {type: 'crashed', error}
@@ -17,6 +20,8 @@
 //   {type: 'reset', run}                    (no answer; the next frames start afresh)
 //   {type: 'stop', run}                     (no answer)
 'use strict';
+
+previewBoards.install(jsnes);
 
 const width = 256;
 const height = 240;
@@ -101,7 +106,10 @@ function load({ image, sampleRate }) {
     return { type: 'refused', error: errorText(error) };
   }
   nes = loading;
-  return { type: 'loaded', ms: performance.now() - started };
+  return {
+    type: 'loaded', ms: performance.now() - started, board: loading.mmap.constructor.mapperName,
+    mapper: loading.rom.mapperType,
+  };
 }
 
 // Runs `count` frames and gives the page the last one and their sound. The
@@ -115,8 +123,8 @@ function frames({ count, pixels: buffer }) {
       nes.frame();
     }
   } catch (error) {
-    // The game has run into something the emulator cannot go on from; a
-    // wrong mapper number often ends so. Reset starts it again.
+    // The game has run into something the emulator cannot go on from.
+    // Reset starts it again.
     return [{ type: 'crashed', error: errorText(error) }];
   }
   const sound = Float32Array.from(samples);

@@ -73,7 +73,7 @@ const preview = (() => {
         const { onLoaded } = waiting;
         waiting = null;
         resume();
-        onLoaded();
+        onLoaded(message);
         break;
       }
       case 'refused': {
@@ -196,7 +196,8 @@ const preview = (() => {
 
   // Shows `image` (a Blob, which the emulator's worker reads) running on
   // `screen`, from power-on, once the emulator has loaded it: then
-  // `onLoaded()`; or, when the emulator cannot run it, `onRefused(why)` with
+  // `onLoaded({board, mapper})`, the board it runs it on; or, when the
+  // emulator cannot run it, `onRefused(why)` with
   // the emulator's words. The page's thread never reads the image.
   function start(screen, image, { onLoaded = () => {}, onRefused = () => {} } = {}) {
     stop();
