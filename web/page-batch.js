@@ -216,7 +216,7 @@ const pageBatch = (() => {
       button.textContent = 'Preview';
       button.setAttribute('aria-label', `Preview ${image.name}`);
       button.addEventListener('click', () => {
-        pagePreview.start(image.blob, image.name, image.disk, image.unloadable);
+        pagePreview.start(image.blob, image.name, image.disk, image);
         element('preview-heading').scrollIntoView({ block: 'nearest' });
       });
       row.cells.result.append(' ', button);
@@ -362,7 +362,10 @@ const pageBatch = (() => {
         result(row, 'ok', `Converted: ${names[i]}` + (from ? `, ${from}` : '') +
                           (standing ? ` (${standing})` : '') +
                           (unloadable(advice) ? ' (the converter advises it will not load as it stands)' : ''),
-               { blob: answer.blob, name: names[i], disk: row.entry.description.set.disk, unloadable: unloadable(advice) });
+               {
+                 blob: answer.blob, name: names[i], disk: row.entry.description.set.disk,
+                 unloadable: unloadable(advice), fromLists: identified(row.entry).listed !== null,
+               });
       }
     }
     if (notes.length > 0) {

@@ -20,13 +20,19 @@ const pagePreview = (() => {
     pauseButton.textContent = 'Pause';
   }
 
+  // Whether the mapper number of the image running came from the lists,
+  // which then is not blamed when the game stops.
+  let fromLists = false;
+
   // Runs `image` (a Blob), the converted `name`, unless it is a disk set's or the
   // emulator cannot take it; the note then says why. With `unloadable`,
   // the note says that the converter advised the image will not load as it
-  // stands, so that a picture is not taken for proof. The emulator loads
-  // the image in its own worker; until it has, the note says so, and the
-  // picture stays black.
-  function start(image, name, disk, unloadable = false) {
+  // stands, so that a picture is not taken for proof; `fromLists` says
+  // that its mapper number is the lists' own. The emulator loads the image
+  // in its own worker; until it has, the note says so, and the picture
+  // stays black; then the note names the board it runs on.
+  function start(image, name, disk, { unloadable = false, fromLists: listed = false } = {}) {
+    fromLists = listed;
     if (disk) {
       stop('No preview for a disk set: disk games run only with the console\'s disk BIOS ' +
            '(disksys.rom), which nobody may ship, this page included. The image itself is ready: ' +
@@ -41,9 +47,9 @@ const pagePreview = (() => {
     pauseButton.textContent = 'Pause';
     fitScreen();
     preview.start(previewScreen, image, {
-      onLoaded() {
-        previewNote.textContent = `${name}, running. Click the picture or move to it with Tab to ` +
-                                  'play; Escape leaves it.' +
+      onLoaded({ board, mapper }) {
+        previewNote.textContent = `${name}, running on ${board} (mapper ${mapper}). Click the picture or ` +
+                                  'move to it with Tab to play; Escape leaves it.' +
                                   (unloadable ? ' The converter advised that this image will not ' +
                                                 'load as it stands (see the advice above): what ' +
                                                 'the emulator makes of it proves nothing.' : '');
@@ -54,9 +60,9 @@ const pagePreview = (() => {
         // the data and the header.
         const lacking = /^Unsupported mapper: (\d+)$/.exec(why);
         stop(lacking
-          ? `No preview: the emulator in this page does not run mapper ${lacking[1]}. That says ` +
+          ? `No preview: the preview cannot run this board (mapper ${lacking[1]}). That says ` +
             'nothing of the image, which is as converted: an emulator that knows the board runs ' +
-            'it, if the number is the game\'s.'
+            (listed ? 'it.' : 'it, if the number is the game\'s.')
           : 'No preview: the emulator cannot run this image; its data does not fit what the ' +
             'header says of the board (the mapper number, or the sizes). The image itself is ' +
             'as converted.');
@@ -73,8 +79,9 @@ const pagePreview = (() => {
 
   preview.whenCrashed(() => {
     previewNote.textContent = 'The preview stopped: the game ran into something the emulator ' +
-                              'cannot go on from. A wrong mapper number often ends so. Reset ' +
-                              'starts it again.';
+                              'cannot go on from.' +
+                              (fromLists ? '' : ' A wrong mapper number often ends so.') +
+                              ' Reset starts it again.';
     pauseButton.textContent = 'Resume';
   });
 

@@ -140,8 +140,9 @@ const pageResult = (() => {
   }
 
   // Shows the converter's answer to a conversion of a set; `disk` says
-  // whether the set is a disk set, which the preview cannot run.
-  function show(answer, disk) {
+  // whether the set is a disk set, which the preview cannot run,
+  // `fromLists` whether its mapper number is the lists' own.
+  function show(answer, disk, fromLists = false) {
     report.textContent = decoder.decode(answer.report);
     const advice = decoder.decode(answer.advice).split('\n').filter((line) => line);
     const lines = [];
@@ -154,7 +155,7 @@ const pageResult = (() => {
       // The converter's own advice that the image will not load as it stands
       // goes beside the picture, which then proves nothing.
       const unloadable = advice.some((line) => line.includes('will not load as it stands'));
-      pagePreview.start(answer.blob, answer.outputName, disk, unloadable);
+      pagePreview.start(answer.blob, answer.outputName, disk, { unloadable, fromLists });
     } else {
       lines.unshift({ kind: 'fail', text: `Not converted: ${endingMessage(report.textContent)}` });
     }

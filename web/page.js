@@ -481,7 +481,10 @@
       if (current === generation && answer.type === 'refused') {
         pageResult.say('fail', `${set.image ? 'Not repaired' : 'Not converted'}: ${tooLargeText(answer.tooLarge)}`);
       } else if (current === generation) {
-        pageResult.show(answer, Boolean(set.disk));
+        // The number is the lists' own where the run took it from them.
+        const listed = set.known || set.dump;
+        const fromLists = listedNumber(set) && (number === 'auto' || Number(number) === listed.map_no);
+        pageResult.show(answer, Boolean(set.disk), fromLists);
       }
       afterRun(answer);
     });

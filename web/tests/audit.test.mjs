@@ -80,7 +80,7 @@ const states = [
     what: 'no preview: a mapper the emulator does not run',
     reach: async (page) => {
       await pickFiles(page, hello);
-      await fill(page, '#map-no', '85');
+      await fill(page, '#map-no', '96');
       await pressConvert(page);
     },
   },

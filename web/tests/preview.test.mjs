@@ -7,7 +7,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import {
-  browserForTests, convertInPage, data, download, engine, examplesFolder, fill, makeSet, openPage,
+  browserForTests, convertInPage, data, dataWithCrc, download, engine, examplesFolder, fill, makeSet, openPage,
   outFolder, pageMessages, pickFiles, pressConvert, runNative, screen, text, toggleNes2, visible,
 } from './browser.mjs';
 import { banksPicture, helloPicture, shows } from './pictures.mjs';
@@ -136,7 +136,7 @@ test(`${engine}: an image the converter advised against says so beside the pictu
   });
   const { context, page } = await openPage(browser);
   await convertInPage(page, folder, { mapNo: '0' });
-  assert.match(await text(page, '#preview-note'), /running\..* The converter advised that this image will not load as it stands/);
+  assert.match(await text(page, '#preview-note'), /running on NROM \(mapper 0\)\. .* The converter advised that this image will not load as it stands/);
   await convertInPage(page, examplesFolder, { names: hello, mapNo: '0' });
   assert.doesNotMatch(await text(page, '#preview-note'), /advised/);
   await context.close();
@@ -153,9 +153,17 @@ test(`${engine}: where the preview cannot run, a note and no error`, async () =>
     {
       what: 'a mapper the emulator does not run',
       folder: makeSet(Object.fromEntries(hello.map((name) => [name, fs.readFileSync(path.join(examplesFolder, name))]))),
-      mapNo: '85',
+      mapNo: '96',
       // In the page's words, not the emulator's; not blaming the image.
-      note: /^No preview: the emulator in this page does not run mapper 85\. That says nothing of the image, which is as converted: an emulator that knows the board runs it, if the number is the game's\.$/,
+      note: /^No preview: the preview cannot run this board \(mapper 96\)\. That says nothing of the image, which is as converted: an emulator that knows the board runs it, if the number is the game's\.$/,
+    },
+    {
+      // The number is the lists' own (Oeka Kids's board, 96): no doubt
+      // cast on it.
+      what: 'a board the lists name that the preview does not run',
+      folder: makeSet({ 'oeka.prm': 'V', 'oeka.prg': dataWithCrc(128 * 1024, 1, 0x9d048ea4) }),
+      mapNo: 'auto',
+      note: /^No preview: the preview cannot run this board \(mapper 96\)\. That says nothing of the image, which is as converted: an emulator that knows the board runs it\.$/,
     },
   ];
   const { context, page, console: messages } = await openPage(browser);
