@@ -93,6 +93,25 @@ add_custom_target(trellim_native ALL
   COMMENT "Building the native converter for the page's tests"
   VERBATIM)
 
+# The boards' checks (web/tests/boards/): one program, assembled by
+# Debian's cc65 with each board's steps, and a file set per board, which
+# the page's tests convert and run in the preview, and MAME runs too.
+find_program(CA65 ca65)
+find_program(LD65 ld65)
+if(NOT CA65 OR NOT LD65)
+  message(FATAL_ERROR "the page's tests assemble the boards' checks with cc65: apt-get install cc65")
+endif()
+set(boards_dir ${PROJECT_BINARY_DIR}/boards)
+set(boards_source ${PROJECT_SOURCE_DIR}/web/tests/boards)
+add_custom_command(
+  OUTPUT ${boards_dir}/boards.json
+  COMMAND ${NODE} ${boards_source}/build.mjs ${boards_dir}
+  DEPENDS ${boards_source}/build.mjs ${boards_source}/boards.mjs ${boards_source}/steps.mjs
+          ${boards_source}/check.s ${boards_source}/check.cfg
+  COMMENT "Assembling the boards' checks"
+  VERBATIM)
+add_custom_target(board_checks ALL DEPENDS ${boards_dir}/boards.json)
+
 # Each step of the page's tests waits for what it means and fails on its
 # own when that never comes; the whole suite's limit only stops a runner
 # that hangs past them. On a quiet machine a suite takes about five
@@ -105,5 +124,11 @@ foreach(engine chromium firefox)
     COMMAND ${NODE} --test ${PROJECT_SOURCE_DIR}/web/tests/)
   set_tests_properties(page_in_${engine} PROPERTIES
     TIMEOUT 1800
-    ENVIRONMENT "TRELLIM_ENGINE=${engine};TRELLIM_PAGE=${page};TRELLIM_NATIVE=${native_dir}/trellim;TRELLIM_OUT=${PROJECT_BINARY_DIR};TRELLIM_EXAMPLES=${PROJECT_SOURCE_DIR}/examples")
+    ENVIRONMENT "TRELLIM_ENGINE=${engine};TRELLIM_PAGE=${page};TRELLIM_NATIVE=${native_dir}/trellim;TRELLIM_OUT=${PROJECT_BINARY_DIR};TRELLIM_EXAMPLES=${PROJECT_SOURCE_DIR}/examples;TRELLIM_BOARDS=${boards_dir}")
 endforeach()
+# The same checks in MAME, the reference (skipped where it is missing).
+add_test(NAME board_checks_in_mame
+  COMMAND ${NODE} --test ${boards_source}/mame.mjs)
+set_tests_properties(board_checks_in_mame PROPERTIES
+  TIMEOUT 900
+  ENVIRONMENT "TRELLIM_NATIVE=${native_dir}/trellim;TRELLIM_BOARDS=${boards_dir}")

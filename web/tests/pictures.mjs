@@ -86,3 +86,30 @@ export function shows(rgba, picture) {
   }
   return new Set(colours.values()).size === colours.size;
 }
+
+// What a board check (boards/check.s) draws when every step held: 4x4
+// blocks of tiles 0 to 3, each its own solid colour, in diagonal bands,
+// framed by tile 0 (the first and last rows and columns). When a step fails, it shows one flat colour
+// instead.
+export function boardCheckPicture() {
+  const picture = new Uint8Array(width * height);
+  for (let y = 8; y < height - 8; ++y) {
+    for (let x = 8; x < width - 8; ++x) {
+      picture[y * width + x] = ((y >> 5) + (x >> 5)) & 3;
+    }
+  }
+  return picture;
+}
+
+// How many colours `rgba` (the canvas's bytes) holds, leaving out `margin`
+// pixels at each edge (the preview shows the edges black, as a television
+// hides them).
+export function colourCount(rgba, margin = 0) {
+  const colours = new Set();
+  for (let y = margin; y < height - margin; ++y) {
+    for (let x = margin; x < width - margin; ++x) {
+      colours.add(rgba.readUInt32BE((y * width + x) * 4));
+    }
+  }
+  return colours.size;
+}
