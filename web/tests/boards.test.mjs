@@ -16,7 +16,7 @@ import { fileURLToPath } from 'node:url';
 import {
   browserForTests, convertInPage, engine, openPage, outFolder, pageMessages, runNative, screen, text,
 } from './browser.mjs';
-import { boardCheckPicture, colourCount, shows } from './pictures.mjs';
+import { boardCheckPicture, colourCount, showsWithin } from './pictures.mjs';
 
 const browser = browserForTests();
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -31,17 +31,6 @@ before(() => {
   }
   checks = JSON.parse(fs.readFileSync(path.join(boardsFolder, 'boards.json'), 'utf8'));
 });
-
-async function showsWithin(page, picture, seconds) {
-  const end = Date.now() + seconds * 1000;
-  do {
-    if (shows(await screen(page), picture)) {
-      return true;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  } while (Date.now() < end);
-  return false;
-}
 
 test(`${engine}: every board's check shows its picture in the preview`, async () => {
   const { context, page, console: messages } = await openPage(browser);

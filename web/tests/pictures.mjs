@@ -7,7 +7,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { examplesFolder } from './browser.mjs';
+import { examplesFolder, screen } from './browser.mjs';
 
 const width = 256;
 const height = 240;
@@ -85,6 +85,18 @@ export function shows(rgba, picture) {
     }
   }
   return new Set(colours.values()).size === colours.size;
+}
+
+// Whether the canvas shows `picture` within `seconds`.
+export async function showsWithin(page, picture, seconds) {
+  const end = Date.now() + seconds * 1000;
+  do {
+    if (shows(await screen(page), picture)) {
+      return true;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  } while (Date.now() < end);
+  return false;
 }
 
 // What a board check (boards/check.s) draws when every step held: 4x4

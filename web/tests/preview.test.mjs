@@ -8,26 +8,14 @@ import { test } from 'node:test';
 
 import {
   browserForTests, convertInPage, data, dataWithCrc, download, engine, examplesFolder, fill, makeSet, openPage,
-  outFolder, pageMessages, pickFiles, pressConvert, runNative, screen, text, toggleNes2, visible,
+  outFolder, pageMessages, pickFiles, pressConvert, runNative, text, toggleNes2, visible,
 } from './browser.mjs';
-import { banksPicture, helloPicture, shows } from './pictures.mjs';
+import { banksPicture, helloPicture, showsWithin } from './pictures.mjs';
 
 const browser = browserForTests();
 
 const hello = ['hello.prm', 'hello.prg', 'hello.chr'];
 const banks = ['banks.prm', 'banks.prg'];
-
-// Whether the canvas shows `picture` within `seconds`.
-async function showsWithin(page, picture, seconds) {
-  const end = Date.now() + seconds * 1000;
-  do {
-    if (shows(await screen(page), picture)) {
-      return true;
-    }
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  } while (Date.now() < end);
-  return false;
-}
 
 const frames = (page) => page.evaluate(() => preview.frames);
 
