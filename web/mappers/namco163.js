@@ -97,14 +97,16 @@ previewBoards.board([19], 'Namco 163', (Board) => class extends Board {
 });
 
 // 175 (submapper 1) has its mirroring wired, 340 (submapper 2) takes it
-// from the top bits of $E000; every 175 game writes there what it is
-// wired for, so a header without the submapper is taken as 340.
+// from the top bits of $E000. Every 175 game writes there what it is wired
+// for, and only 175 boards have a battery, so a header without the
+// submapper is taken as a 175 when it has the battery bit, else as a 340.
 previewBoards.board([210], 'Namco 175/340', (Board) => class extends Board {
   start() {
     this.prg8(3, -1);
     // A 2 KiB RAM, as one 175 game has, is seen four times in $6000-$7FFF.
     const rom = this.nes.rom;
     this.smallRam = rom.prgRamSize + rom.prgNvRamSize === 0x800;
+    this.wired = this.sub === 1 || (this.sub === 0 && rom.batteryRam);
   }
 
   write(address, value) {
@@ -123,7 +125,7 @@ previewBoards.board([210], 'Namco 175/340', (Board) => class extends Board {
       this.chr1(register, value);
     } else if (register >= 12 && register < 15) {
       this.prg8(register - 12, value & 0x3f);
-      if (register === 12 && this.sub !== 1) {
+      if (register === 12 && !this.wired) {
         this.mirror([2, 0, 3, 1][value >> 6]);
       }
     }

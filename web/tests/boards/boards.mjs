@@ -98,6 +98,26 @@ export const boards = [
       s.mirroring((kind) => s.write(0xe000, 3 | ([1, 3, 0, 2][kind] << 6)), [0, 1, 2, 3]);
     },
   },
+  {
+    // Without a submapper, a header with a battery is a 175's: its
+    // mirroring wired (horizontal here), whatever $E000's top bits say,
+    // and its RAM at $6000.
+    mapper: 210, name: 'Namco 175 (battery)', prg: 128, chr: 128, prm: '              E',
+    mame: 'it takes the mirroring of $E000 on a 175 too',
+    steps: (s, row) => {
+      const count = banks(row);
+      prgChecks(s, row, [0, 1, 2], (slot, bank) => s.write(0xe000 + slot * 0x800, bank), [[3, count.prg - 1]]);
+      s.write(0xe000, 0);
+      s.ppuWrite(0x2010, 0x11);
+      s.ppuWrite(0x2810, 0x22);
+      s.arrangement(['A', 'A', 'B', 'B']);
+      s.write(0xc000, 1);
+      s.write(0x6000, 0x5a);
+      s.write(0x7ffe, 0xa5);
+      s.read(0x6000, 0x5a);
+      s.read(0x7ffe, 0xa5);
+    },
+  },
   // Each number without a submapper answers both its wirings; MAME takes
   // one (with 23 the VRC2b's, which has no swap mode).
   ...[[21, [0x02, 0x04]], [21, [0x40, 0x80], 'it takes only the other wiring of mapper 21'],
