@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -92,8 +93,20 @@ class collection {
     std::set<std::string> said_alone;
   };
 
+  // A folder being walked: its entries, the next one to take, and what
+  // its sets share.
+  struct open_folder {
+    std::string path;
+    std::string relative;
+    std::vector<platform::folder_entry> entries;
+    std::size_t next = 0;
+    folder_state here;
+  };
+
   bool prepare();
-  void walk(const std::string& folder, const std::string& relative);
+  std::optional<open_folder> open(const std::string& folder, const std::string& relative);
+  static void know(const open_folder& folder);
+  void walk(const std::string& top);
   void take_file(const std::string& folder, const std::string& relative,
                  const platform::folder_entry& entry, folder_state& here);
   [[nodiscard]] std::map<std::string, std::string> present_in(
@@ -170,52 +183,79 @@ bool in_path_order(const platform::folder_entry& a, const platform::folder_entry
   return key(a) < key(b);
 }
 
-void collection::walk(const std::string& folder, const std::string& relative) {
+// Opens the folder `folder` (its path below the collection `relative`)
+// for the walk: its entries in path order and what its sets will share.
+// Nothing where it is not to be walked: reached again, the output's own
+// folder, or one that cannot be read (said).
+std::optional<collection::open_folder> collection::open(const std::string& folder,
+                                                        const std::string& relative) {
   const std::string reading = folder.empty() ? "." : folder;
   if (const std::optional<platform::file_identity> identity = platform::identify_name(reading)) {
     // A folder reached again through a link (a loop among them) is walked
     // once; the output's own folder, inside the collection, not at all.
     if (!folders_seen_.insert(key_of(*identity)).second ||
         (out_identity_ && *identity == *out_identity_ && !relative.empty())) {
-      return;
+      return std::nullopt;
     }
   }
-  std::vector<platform::folder_entry> entries;
+  open_folder opened{folder, relative, {}, 0, {}};
   std::string reason;
-  if (!platform::read_folder(reading, entries, reason)) {
+  if (!platform::read_folder(reading, opened.entries, reason)) {
     fail(joined(folder, ""), "the folder cannot be read: " + reason);
-    return;
+    return std::nullopt;
   }
-  std::sort(entries.begin(), entries.end(), in_path_order);
-  folder_state here;
-  here.present = present_in(given_.to == nullptr ? &entries : nullptr, relative);
-  for (const platform::folder_entry& entry : entries) {
+  std::sort(opened.entries.begin(), opened.entries.end(), in_path_order);
+  opened.here.present = present_in(given_.to == nullptr ? &opened.entries : nullptr, relative);
+  for (const platform::folder_entry& entry : opened.entries) {
     if (kind_of_file(entry.name) == collection_file::parameter_file) {
-      here.with_parameter_file.insert(folded_base(entry.name));
+      opened.here.with_parameter_file.insert(folded_base(entry.name));
     }
   }
-  const auto know_this_folder = [&folder, &entries] {
-    std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (const platform::folder_entry& entry : entries) {
-      names.push_back(entry.name);
-    }
-    platform::know_folder(joined(folder, ""), std::move(names));
-  };
-  know_this_folder();
-  for (const platform::folder_entry& entry : entries) {
+  return opened;
+}
+
+// The names of the folder in hand, for the look-ups of its sets' files.
+void collection::know(const open_folder& folder) {
+  std::vector<std::string> names;
+  names.reserve(folder.entries.size());
+  std::transform(folder.entries.begin(), folder.entries.end(), std::back_inserter(names),
+                 [](const platform::folder_entry& entry) { return entry.name; });
+  platform::know_folder(joined(folder.path, ""), std::move(names));
+}
+
+// Every folder from `top` down, depth first, each folder's entries in path
+// order. The folders open on the way down are held here, not on the call
+// stack, so that no depth of folders can exhaust it.
+void collection::walk(const std::string& top) {
+  std::vector<open_folder> open_folders;
+  if (std::optional<open_folder> opened = open(top, "")) {
+    open_folders.push_back(std::move(*opened));
+    know(open_folders.back());
+  }
+  while (!open_folders.empty()) {
+    open_folder& folder = open_folders.back();
     stopped_ = stopped_ || platform::interruption() != 0;
-    if (stopped_) {
-      break;
+    if (stopped_ || folder.next == folder.entries.size()) {
+      open_folders.pop_back();
+      platform::know_folder({}, {});
+      if (!open_folders.empty()) {
+        know(open_folders.back());
+      }
+      continue;
     }
+    const platform::folder_entry& entry = folder.entries[folder.next++];
     if (entry.kind == platform::entry_kind::folder) {
-      walk(joined(folder, entry.name), joined(relative, entry.name));
-      know_this_folder();
+      std::optional<open_folder> below =
+          open(joined(folder.path, entry.name), joined(folder.relative, entry.name));
+      if (below) {
+        // `folder` may move as the list grows.
+        open_folders.push_back(std::move(*below));
+        know(open_folders.back());
+      }
     } else if (entry.kind == platform::entry_kind::file) {
-      take_file(folder, relative, entry, here);
+      take_file(folder.path, folder.relative, entry, folder.here);
     }
   }
-  platform::know_folder({}, {});
 }
 
 // A file of a folder: a set (or, with --fix, an image), or data files that
@@ -237,7 +277,7 @@ void collection::take_file(const std::string& folder, const std::string& relativ
   } else if (wanted) {
     convert(path, relative, here);
   } else if (!given_.fix && kind == collection_file::data_file &&
-             here.with_parameter_file.count(folded_base(entry.name)) == 0 &&
+             !here.with_parameter_file.contains(folded_base(entry.name)) &&
              here.said_alone.insert(folded_base(entry.name)).second) {
     const std::string base = entry.name.substr(0, entry.name.rfind('.'));
     fail(path, messages::filled(messages::collection_no_parameter_file, {base + ".prm"}));
@@ -485,7 +525,7 @@ int collection::run() {
   if (top == "." || top == "./") {
     top.clear();
   }
-  walk(top, "");
+  walk(top);
   emit_held();
   clear_progress();
   platform::defer_durability(false);

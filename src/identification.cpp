@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -251,9 +252,8 @@ std::string numbers_of(const chip_match& match) {
     std::vector<std::optional<std::uint16_t>> listed = {cartridge.map_no};
     if (!cartridge.boards.empty()) {
       listed.clear();
-      for (const listed_board& board : cartridge.boards) {
-        listed.push_back(board.map_no);
-      }
+      std::transform(cartridge.boards.begin(), cartridge.boards.end(), std::back_inserter(listed),
+                     [](const listed_board& board) { return board.map_no; });
     }
     for (const std::optional<std::uint16_t>& number : listed) {
       const std::string text = number ? std::to_string(*number) : "none";

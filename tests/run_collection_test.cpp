@@ -37,8 +37,9 @@ class collection : public conversion {
   // The image that a single run `args` (the set's files named by `set`)
   // writes into `output`, run on copies of the files in a folder of its own
   // so that the collection's folder is not touched.
-  std::string single_run(const std::vector<std::pair<std::string, std::string>>& set,
-                         std::vector<std::string> args, const std::string& output) const {
+  [[nodiscard]] std::string single_run(const std::vector<std::pair<std::string, std::string>>& set,
+                                       std::vector<std::string> args,
+                                       const std::string& output) const {
     if (!exists("alone")) {
       make_folder("alone");
     }
@@ -368,8 +369,8 @@ TEST_F(collection, an_interrupted_run_finishes_the_set_in_hand_and_writes_its_re
     EXPECT_NE(result.out.find("Interrupted: the sets after the last line are not done"),
               std::string::npos)
         << result.out;
-    const std::string report = read_file("report.csv");
-    const auto rows = static_cast<std::size_t>(std::count(report.begin(), report.end(), '\n'));
+    const std::string written = read_file("report.csv");
+    const auto rows = static_cast<std::size_t>(std::count(written.begin(), written.end(), '\n'));
     EXPECT_GE(rows, 2U);
     EXPECT_LT(rows, 301U);
   }
