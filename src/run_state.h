@@ -1,6 +1,7 @@
 // What one conversion run holds from its start to its end, shared by the
-// run's two files: run.cpp (the run's steps) and identification.cpp (what
-// the lists say of the data once it is copied).
+// run's files: run.cpp (the run's steps), identification.cpp (what the
+// lists say of the data once it is copied) and run_output.cpp (where the
+// image goes).
 #pragma once
 
 #include <cstdint>
@@ -108,7 +109,7 @@ void note_disk(const run_state& state, const disk_set_description& description);
 // Ends the writing of an output: closes it, and when all of it was
 // `written`, moves it onto its `name` once the report is out and prints
 // `final_text` (created, or another last line) with the name. In a
-// collection, the name is the plan's (see choose_name in run.cpp), and an
+// collection, the name is the plan's (see choose_name in run_output.cpp), and an
 // image already there as written is left as it is. Returns the exit status
 // after the last line.
 [[nodiscard]] int finish_output(run_state& state, output_file& output, bool written,
